@@ -1,0 +1,34 @@
+#include "platform/ui/message_box.h"
+
+#include <cstdio>
+
+namespace ui {
+namespace {
+
+MessageBoxHandler& currentHandler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+int answerOnConsole(const MessageRequest& request) {
+    std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
+                 request.text.c_str());
+    const unsigned buttons = request.style & 0x0F;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+} // namespace
+
+int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
+    const MessageRequest request{owner, std::string(text), std::string(caption), style};
+    const MessageBoxHandler& handler = currentHandler();
+    return handler ? handler(request) : answerOnConsole(request);
+}
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+} // namespace ui

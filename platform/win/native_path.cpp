@@ -1,0 +1,121 @@
+#include "platform/win/native_path.h"
+
+#include "platform/win/codepage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace win {
+namespace {
+
+bool exists(const std::string& native) {
+    struct stat st {};
+    return lstat(native.c_str(), &st) == 0;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The entry of `folder` whose name matches `part` case-insensitively; the first in byte order when
+// several do, so that the choice does not depend on the directory's order.
+std::string findIgnoringCase(const std::string& folder, const std::string& part) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return {};
+    std::string best;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (equalsIgnoringAsciiCase(name, part) && (best.empty() || name < best))
+            best = name;
+    }
+    closedir(dir);
+    return best;
+}
+
+std::vector<std::string> splitParts(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+bool hasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+} // namespace
+
+std::string fromNative(std::string_view nativePath) {
+    std::string out(nativePath);
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
+std::string driveFolder(char driveLetter) {
+    std::string prefix;
+    if (const char* wine = std::getenv("WINEPREFIX"); wine && *wine) {
+        prefix = wine;
+    } else {
+        const char* home = std::getenv("HOME");
+        prefix = std::string(home ? home : "") + "/.wine";
+    }
+    while (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    return prefix + "/dosdevices/" +
+           static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter))) + ":";
+}
+
+std::string toNative(std::string_view windowsPath) {
+    const std::string path = toUtf8(windowsPath);
+    std::string_view rest = path;
+    std::string native;
+    if (hasDrive(rest)) {
+        native = driveFolder(rest[0]);
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+        native = "/";
+    }
+    const bool endsWithSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+    bool resolving = true;
+    for (const std::string& part : splitParts(rest)) {
+        std::string candidate = native;
+        if (!candidate.empty() && candidate.back() != '/')
+            candidate += '/';
+        if (resolving && part != "." && part != ".." && !exists(candidate + part)) {
+            const std::string match = findIgnoringCase(native, part);
+            if (match.empty()) {
+                resolving = false;
+                candidate += part;
+            } else {
+                candidate += match;
+            }
+        } else {
+            candidate += part;
+        }
+        native = std::move(candidate);
+    }
+    if (native.empty())
+        native = ".";
+    if (endsWithSeparator && native.back() != '/')
+        native += '/';
+    return native;
+}
+
+} // namespace win

@@ -1,0 +1,90 @@
+#include "platform/win/file_system.h"
+#include "platform/win/native_path.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::string win(const std::filesystem::path& native) { return win::fromNative(native.string()); }
+
+TEST(NativePath, FromNativeTurnsSlashesIntoBackslashes) {
+    EXPECT_EQ(win::fromNative("/home/u/Haus.body"), "\\home\\u\\Haus.body");
+    EXPECT_EQ(win::fromNative("Haus.body"), "Haus.body");
+}
+
+TEST(NativePath, ResolvesEveryPartCaseInsensitively) {
+    TempDir dir;
+    dir.write("Resourcen/Parallels/Texturen.txt", "x");
+    const std::string root = win(dir.path());
+    struct Case {
+        std::string relative;
+        std::string native;
+    } cases[] = {
+        {"\\Resourcen\\Parallels\\Texturen.txt", "/Resourcen/Parallels/Texturen.txt"},
+        {"\\resourcen\\PARALLELS\\texturen.TXT", "/Resourcen/Parallels/Texturen.txt"},
+        {"/resourcen/parallels/texturen.txt", "/Resourcen/Parallels/Texturen.txt"}, // '/' splits at the boundary
+        {"\\resourcen\\Neu\\Datei.TXT", "/Resourcen/Neu/Datei.TXT"},               // new parts keep their case
+        {"\\RESOURCEN\\", "/Resourcen/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win::toNative(root + c.relative), dir.path().string() + c.native) << c.relative;
+}
+
+TEST(NativePath, PrefersTheExactNameAndElseTheFirstInByteOrder) {
+    TempDir dir;
+    dir.write("haus.body", "a");
+    dir.write("Haus.body", "b");
+    dir.write("HAUS.BODY", "c");
+    EXPECT_EQ(win::toNative(win(dir.path()) + "\\haus.body"), (dir.path() / "haus.body").string());
+    EXPECT_EQ(win::toNative(win(dir.path()) + "\\hAus.body"), (dir.path() / "HAUS.BODY").string());
+}
+
+TEST(NativePath, DriveLettersGoThroughTheWinePrefix) {
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.path() / "drive_c" / "Programme" / "VTR");
+    std::filesystem::create_directories(prefix.path() / "dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix.path() / "dosdevices" / "c:");
+    const char* old = std::getenv("WINEPREFIX");
+    const std::string saved = old ? old : "";
+    setenv("WINEPREFIX", (prefix.path().string() + "/").c_str(), 1);
+    EXPECT_EQ(win::toNative("C:\\programme\\vtr"), prefix.path().string() + "/dosdevices/c:/Programme/VTR");
+    EXPECT_EQ(win::toNative("c:"), prefix.path().string() + "/dosdevices/c:");
+    EXPECT_TRUE(win::directoryExists("C:\\PROGRAMME\\Vtr"));
+    old ? setenv("WINEPREFIX", saved.c_str(), 1) : unsetenv("WINEPREFIX");
+}
+
+TEST(FileSystem, AtomicWriteReplacesOnlyWhenComplete) {
+    TempDir dir;
+    const std::string file = win(dir.path()) + "\\Texturen.txt";
+    ASSERT_TRUE(win::writeFileAtomic(file, "alt", 3));
+    EXPECT_EQ(*win::readFile(file), (win::Bytes{'a', 'l', 't'}));
+    ASSERT_TRUE(win::writeFileAtomic(win(dir.path()) + "\\TEXTUREN.TXT", "neu!", 4));
+    EXPECT_EQ(*win::readFile(file), (win::Bytes{'n', 'e', 'u', '!'}));
+    EXPECT_FALSE(win::writeFileAtomic(win(dir.path()) + "\\fehlt\\x.txt", "x", 1));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+}
+
+TEST(FileSystem, ReadFileRefusesMissingFoldersAndOversizedFiles) {
+    TempDir dir;
+    dir.write("a.bin", "12345");
+    EXPECT_FALSE(win::readFile(win(dir.path()) + "\\fehlt.bin"));
+    EXPECT_FALSE(win::readFile(win(dir.path())));
+    EXPECT_FALSE(win::readFile(win(dir.path()) + "\\a.bin", 4));
+    EXPECT_EQ(win::readFile(win(dir.path()) + "\\A.BIN", 5)->size(), 5u);
+}
+
+TEST(FileSystem, CurrentDirectoryRoundTrips) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "Modell");
+    const std::string before = win::currentDirectory();
+    ASSERT_TRUE(win::setCurrentDirectory(win(dir.path()) + "\\MODELL"));
+    EXPECT_EQ(win::currentDirectory(), win(std::filesystem::canonical(dir.path() / "Modell")));
+    EXPECT_FALSE(win::setCurrentDirectory(win(dir.path()) + "\\fehlt"));
+    ASSERT_TRUE(win::setCurrentDirectory(before));
+}
+
+} // namespace
