@@ -8,5 +8,8 @@ void ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: the platform plugins stay loaded until the leak check has run, so that it can
+    // name (and the suppressions can match) what the system libraries keep.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
 }
