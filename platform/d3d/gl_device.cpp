@@ -277,8 +277,11 @@ void GlDevice::enterFullscreen() {
     WindowHandle window = presentWindow();
     if (!window)
         return;
-    if (screen_)
+    if (screen_) {
         window->setScreen(screen_);
+        // Also without a window manager that honours the fullscreen state.
+        window->setGeometry(screen_->geometry());
+    }
     window->showFullScreen();
     window->requestActivate();
 }
