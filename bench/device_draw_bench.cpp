@@ -84,8 +84,9 @@ public:
         parameters.enableAutoDepthStencil = true;
         parameters.autoDepthStencilFormat = D3DFMT_D16;
         Device* device = nullptr;
-        if (!direct3D_ || failed(direct3D_->createDevice(0, D3DDEVTYPE_HAL, &window_,
-                                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device)))
+        if (!direct3D_ ||
+            failed(direct3D_->createDevice(0, D3DDEVTYPE_HAL, &window_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                           &parameters, &device)))
             return;
         device_ = static_cast<GlDevice*>(device);
         const std::vector<Vertex> vertices = mesh(triangles);
@@ -131,7 +132,8 @@ public:
             device_->setTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
             device_->setStreamSource(0, buffer_, sizeof(Vertex));
             device_->setVertexShader(0x142);
-            device_->drawPrimitive(D3DPT_TRIANGLELIST, first * 3, std::min(kTrianglesPerBatch, triangles_ - first));
+            device_->drawPrimitive(D3DPT_TRIANGLELIST, first * 3,
+                                   std::min(kTrianglesPerBatch, triangles_ - first));
         }
         device_->endScene();
         device_->finish();
@@ -185,14 +187,17 @@ public:
         gl_->glGenRenderbuffers(2, renderbuffers_);
         gl_->glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
         gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
+        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                       renderbuffers_[0]);
         gl_->glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
         gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers_[1]);
+        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                       renderbuffers_[1]);
         gl_->glViewport(0, 0, kWidth, kHeight);
 
         program_ = gl_->glCreateProgram();
-        for (auto [kind, source] : {std::pair{GL_VERTEX_SHADER, kVertexShader}, {GL_FRAGMENT_SHADER, kFragmentShader}}) {
+        for (auto [kind, source] :
+             {std::pair{GL_VERTEX_SHADER, kVertexShader}, {GL_FRAGMENT_SHADER, kFragmentShader}}) {
             const unsigned shader = gl_->glCreateShader(kind);
             gl_->glShaderSource(shader, 1, &source, nullptr);
             gl_->glCompileShader(shader);
@@ -208,15 +213,16 @@ public:
         gl_->glBindVertexArray(vertexArray_);
         gl_->glGenBuffers(1, &buffer_);
         gl_->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<long>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                          GL_STATIC_DRAW);
+        gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<long>(vertices.size() * sizeof(Vertex)),
+                          vertices.data(), GL_STATIC_DRAW);
         gl_->glEnableVertexAttribArray(0);
         gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
         gl_->glEnableVertexAttribArray(1);
         gl_->glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                    reinterpret_cast<const void*>(12));
         gl_->glEnableVertexAttribArray(3);
-        gl_->glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(16));
+        gl_->glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                   reinterpret_cast<const void*>(16));
 
         const std::vector<std::uint32_t> texels = checkerTexels();
         gl_->glGenTextures(1, &texture_);
@@ -259,13 +265,13 @@ private:
     QOffscreenSurface surface_;
     QOpenGLContext context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    unsigned framebuffer_ = 0, renderbuffers_[2] = {}, program_ = 0, vertexArray_ = 0, buffer_ = 0, texture_ = 0;
+    unsigned framebuffer_ = 0, renderbuffers_[2] = {}, program_ = 0, vertexArray_ = 0, buffer_ = 0,
+             texture_ = 0;
     int transform_ = -1;
     bool ok_ = false;
 };
 
-template <typename Side>
-void drawFrames(benchmark::State& state) {
+template <typename Side> void drawFrames(benchmark::State& state) {
     application();
     const auto triangles = static_cast<std::uint32_t>(state.range(0));
     Side side(triangles);
@@ -281,8 +287,18 @@ void drawFrames(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_TEMPLATE(drawFrames, DeviceSide)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(drawFrames, DirectSide)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(drawFrames, DeviceSide)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(drawFrames, DirectSide)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Keeps each run's time per frame so that the ratios can follow the table.
 class RatioReporter : public benchmark::ConsoleReporter {

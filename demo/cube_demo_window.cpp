@@ -29,7 +29,8 @@ CubeDemoWindow::CubeDemoWindow() : preview_(new QWindow) {
 bool CubeDemoWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::AltModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::AltModifier)) {
             host_->switchWindowMode();
             return true;
         }

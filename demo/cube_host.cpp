@@ -23,15 +23,20 @@ constexpr std::uint32_t kFaceColors[kFaceCount] = {0xFFFF8080, 0xFF80FF80, 0xFF8
 // Each face as its centre axis and the two axes spanning it.
 void writeCube(Vertex* out) {
     const float axes[kFaceCount][3][3] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
     const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     for (int face = 0; face < kFaceCount; ++face)
         for (int i = 0; i < 6; ++i) {
             const float s = corners[i][0], t = corners[i][1];
             const auto& a = axes[face];
-            *out++ = {a[0][0] + s * a[1][0] + t * a[2][0], a[0][1] + s * a[1][1] + t * a[2][1],
-                      a[0][2] + s * a[1][2] + t * a[2][2], kFaceColors[face], (s + 1) / 2, (t + 1) / 2};
+            *out++ = {a[0][0] + s * a[1][0] + t * a[2][0],
+                      a[0][1] + s * a[1][1] + t * a[2][1],
+                      a[0][2] + s * a[1][2] + t * a[2][2],
+                      kFaceColors[face],
+                      (s + 1) / 2,
+                      (t + 1) / 2};
         }
 }
 
@@ -92,7 +97,8 @@ Matrix rotationX(float a) {
 
 } // namespace
 
-CubeHost::CubeHost(QWindow& preview, Platform platform) : CRenderHost(std::move(platform)), preview_(preview) {
+CubeHost::CubeHost(QWindow& preview, Platform platform)
+    : CRenderHost(std::move(platform)), preview_(preview) {
     setRenderWindow(&preview_);
 }
 
@@ -116,7 +122,8 @@ void CubeHost::onWindowModeChanged() {
 }
 
 HRESULT CubeHost::onDeviceCreated() {
-    HRESULT result = device()->createVertexBuffer(kVertexCount * sizeof(Vertex), 0, 0x142, D3DPOOL_MANAGED, &cube_);
+    HRESULT result =
+        device()->createVertexBuffer(kVertexCount * sizeof(Vertex), 0, 0x142, D3DPOOL_MANAGED, &cube_);
     if (failed(result))
         return result;
     std::uint8_t* data = nullptr;
@@ -138,7 +145,8 @@ HRESULT CubeHost::onDeviceRestored() {
     d.setTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
     // Right-handed perspective, a quarter turn of view vertically.
     const float nearPlane = 0.3f, farPlane = 300.0f;
-    const float aspect = static_cast<float>(backBufferDesc().width) / static_cast<float>(backBufferDesc().height);
+    const float aspect =
+        static_cast<float>(backBufferDesc().width) / static_cast<float>(backBufferDesc().height);
     const float yScale = 1.0f / std::tan(3.14159265f / 8);
     Matrix projection;
     projection.m[0][0] = yScale / aspect;

@@ -86,7 +86,10 @@ TEST_F(DeviceEnumerationTest, InitialModeIsTheFirstSixFortyBySixteenBitElseTheLa
          640,
          480,
          D3DFMT_X8R8G8B8},
-        {"no 640x480: mode 0", {{1024, 768, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8}}, 800, 600,
+        {"no 640x480: mode 0",
+         {{1024, 768, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8}},
+         800,
+         600,
          D3DFMT_X8R8G8B8},
     };
     for (const Case& c : cases) {
@@ -189,8 +192,8 @@ TEST_F(DeviceEnumerationTest, ReferenceOnlyChoiceWarnsWithTheFirstRuleThatApplie
     };
     const auto acceptAll = [](const Caps&, std::uint32_t, Format) { return S_OK; };
     const Case cases[] = {
-        {"no hardware device type check passes", [](FakeAdapter& a) { a.types[D3DDEVTYPE_HAL].displayFormats.clear(); },
-         acceptAll, hr(0x82000005)},
+        {"no hardware device type check passes",
+         [](FakeAdapter& a) { a.types[D3DDEVTYPE_HAL].displayFormats.clear(); }, acceptAll, hr(0x82000005)},
         {"hardware without a depth format has no mode",
          [](FakeAdapter& a) { a.types[D3DDEVTYPE_HAL].depthFormats.clear(); }, acceptAll, hr(0x82000006)},
         {"hardware cannot render windowed", [](FakeAdapter& a) { a.types[D3DDEVTYPE_HAL].caps.caps2 = 0; },
@@ -219,10 +222,11 @@ TEST_F(DeviceEnumerationTest, ReferenceOnlyChoiceWarnsWithTheFirstRuleThatApplie
         messages.requests.clear();
         ASSERT_EQ(host->create(), S_OK);
         ASSERT_GE(messages.requests.size(), 1u);
-        EXPECT_EQ(messages.requests[0].text,
-                  CRenderHost::errorText(c.warning) +
-                      "\n\nSwitching to the reference rasterizer,\na software device that implements the entire\n"
-                      "Direct3D feature set, but runs very slowly.");
+        EXPECT_EQ(
+            messages.requests[0].text,
+            CRenderHost::errorText(c.warning) +
+                "\n\nSwitching to the reference rasterizer,\na software device that implements the entire\n"
+                "Direct3D feature set, but runs very slowly.");
         EXPECT_EQ(messages.requests[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         EXPECT_EQ(host->currentAdapter().device().type, D3DDEVTYPE_REF);
         EXPECT_TRUE(host->ready());

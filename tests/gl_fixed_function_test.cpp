@@ -18,7 +18,7 @@ TEST(FixedFunction, BlendFactorsIncludingTheBothForms) {
         {D3DBLEND_ONE, D3DBLEND_ZERO, 1, 0},
         {D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR, 0x0306, 0x0307},
         {D3DBLEND_SRCALPHASAT, D3DBLEND_SRCCOLOR, 0x0308, 0x0300},
-        {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, 0x0302, 0x0303},   // the destination is overridden
+        {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, 0x0302, 0x0303}, // the destination is overridden
         {D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ONE, 0x0303, 0x0302},
     };
     for (const Case& c : cases) {
@@ -29,9 +29,12 @@ TEST(FixedFunction, BlendFactorsIncludingTheBothForms) {
 }
 
 TEST(FixedFunction, ComparisonsKeepTheirOrderAndUnknownValuesPassAlways) {
-    const std::pair<std::uint32_t, unsigned> cases[] = {{D3DCMP_NEVER, 0x0200},   {D3DCMP_LESSEQUAL, 0x0203},
-                                                        {D3DCMP_GREATEREQUAL, 0x0206}, {D3DCMP_ALWAYS, 0x0207},
-                                                        {0, 0x0207},              {9, 0x0207}};
+    const std::pair<std::uint32_t, unsigned> cases[] = {{D3DCMP_NEVER, 0x0200},
+                                                        {D3DCMP_LESSEQUAL, 0x0203},
+                                                        {D3DCMP_GREATEREQUAL, 0x0206},
+                                                        {D3DCMP_ALWAYS, 0x0207},
+                                                        {0, 0x0207},
+                                                        {9, 0x0207}};
     for (const auto& [cmp, expected] : cases)
         EXPECT_EQ(compareFunction(cmp), expected) << cmp;
 }
@@ -83,9 +86,15 @@ TEST(FixedFunction, VertexLayoutsOfTheFlexibleFormats) {
 
 TEST(FixedFunction, VertexCountsPerPrimitiveType) {
     const std::tuple<std::uint32_t, std::uint32_t, std::uint64_t> cases[] = {
-        {D3DPT_POINTLIST, 5, 5},      {D3DPT_LINELIST, 5, 10},      {D3DPT_LINESTRIP, 5, 6},
-        {D3DPT_TRIANGLELIST, 5, 15},  {D3DPT_TRIANGLESTRIP, 5, 7},  {D3DPT_TRIANGLEFAN, 5, 7},
-        {D3DPT_TRIANGLELIST, 0xFFFFFFFF, 3ull * 0xFFFFFFFF}, {0, 5, 0}, {7, 5, 0}};
+        {D3DPT_POINTLIST, 5, 5},
+        {D3DPT_LINELIST, 5, 10},
+        {D3DPT_LINESTRIP, 5, 6},
+        {D3DPT_TRIANGLELIST, 5, 15},
+        {D3DPT_TRIANGLESTRIP, 5, 7},
+        {D3DPT_TRIANGLEFAN, 5, 7},
+        {D3DPT_TRIANGLELIST, 0xFFFFFFFF, 3ull * 0xFFFFFFFF},
+        {0, 5, 0},
+        {7, 5, 0}};
     for (const auto& [type, primitives, vertices] : cases)
         EXPECT_EQ(vertexCount(type, primitives), vertices) << type;
 }

@@ -13,9 +13,14 @@ TEST(VertexBuffer, LockRangesInsideTheBufferOnly) {
         std::uint32_t offset, size;
         HRESULT result;
     };
-    const Case cases[] = {{0, 0, S_OK},       {0, 96, S_OK},       {24, 72, S_OK},
-                          {95, 1, S_OK},      {24, 0, S_OK},       {96, 0, D3DERR_INVALIDCALL},
-                          {0, 97, D3DERR_INVALIDCALL}, {90, 7, D3DERR_INVALIDCALL},
+    const Case cases[] = {{0, 0, S_OK},
+                          {0, 96, S_OK},
+                          {24, 72, S_OK},
+                          {95, 1, S_OK},
+                          {24, 0, S_OK},
+                          {96, 0, D3DERR_INVALIDCALL},
+                          {0, 97, D3DERR_INVALIDCALL},
+                          {90, 7, D3DERR_INVALIDCALL},
                           {0xFFFFFFF0u, 0x20, D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         std::uint8_t* data = nullptr;

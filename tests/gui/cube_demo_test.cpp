@@ -61,7 +61,8 @@ TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
     const QRect preview(window.preview().mapToGlobal(QPoint(0, 0)), window.preview().size());
     QImage first = screenshot("cube_demo_windowed.png");
     EXPECT_TRUE(isClearColour(first.pixel(preview.topLeft() + QPoint(4, 4))));
-    EXPECT_GT(cubePixels(first, preview), preview.width() * preview.height() / 16 / 10) << "the cube is drawn";
+    EXPECT_GT(cubePixels(first, preview), preview.width() * preview.height() / 16 / 10)
+        << "the cube is drawn";
 
     const float angle = window.host().angle();
     runUntil([&] { return window.host().angle() > angle + 0.3f; });

@@ -30,8 +30,8 @@ constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kWhite{255, 255, 255};
 
-#define REQUIRE_DEVICE(scene)                                                                                     \
-    if (!(scene).ok())                                                                                            \
+#define REQUIRE_DEVICE(scene)                                                                                \
+    if (!(scene).ok())                                                                                       \
     GTEST_SKIP() << "no OpenGL 3.3 core context"
 
 TEST(PreviewDevice, ClearFillsTheTargetWithTheColour) {
@@ -53,14 +53,17 @@ TEST(PreviewDevice, CullModesWithBothWindings) {
         bool clockwise;
         bool drawn;
     };
-    const Case cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_NONE, false, true}, {D3DCULL_CW, true, false},
-                          {D3DCULL_CW, false, true},  {D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false}};
+    const Case cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_NONE, false, true},
+                          {D3DCULL_CW, true, false},  {D3DCULL_CW, false, true},
+                          {D3DCULL_CCW, true, true},  {D3DCULL_CCW, false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise"));
+        SCOPED_TRACE(testing::Message()
+                     << "cull " << c.cull << (c.clockwise ? " clockwise" : " counter-clockwise"));
         DeviceScene scene;
         REQUIRE_DEVICE(scene);
         // Bottom left, top, bottom right runs clockwise on the screen.
-        const ColoredVertex a{-1, -1, 0.5f, 0xFF00FF00}, b{0, 1, 0.5f, 0xFF00FF00}, d{1, -1, 0.5f, 0xFF00FF00};
+        const ColoredVertex a{-1, -1, 0.5f, 0xFF00FF00}, b{0, 1, 0.5f, 0xFF00FF00},
+            d{1, -1, 0.5f, 0xFF00FF00};
         VertexBuffer* triangle = c.clockwise ? scene.buffer({a, b, d}) : scene.buffer({a, d, b});
         scene.device().setRenderState(D3DRS_CULLMODE, c.cull);
         scene.draw(triangle, D3DPT_TRIANGLELIST, 1);
@@ -294,7 +297,9 @@ TEST(PreviewDevice, LightingWithoutLightsLeavesBlackAndSpecularAdds) {
         std::uint32_t diffuse, specular;
     };
     VertexBuffer* buffer = nullptr;
-    ASSERT_EQ(scene.device().createVertexBuffer(3 * sizeof(SpecularVertex), 0, 0xC2, D3DPOOL_MANAGED, &buffer), S_OK);
+    ASSERT_EQ(
+        scene.device().createVertexBuffer(3 * sizeof(SpecularVertex), 0, 0xC2, D3DPOOL_MANAGED, &buffer),
+        S_OK);
     std::uint8_t* data = nullptr;
     buffer->lock(0, 0, &data, 0);
     const SpecularVertex vertices[] = {{-1, -1, 0.5f, 0xFF400000, 0xFF004000},
@@ -422,14 +427,16 @@ TEST(PreviewDevice, ObjectReportsScreensModesAndChecks) {
     EXPECT_TRUE(hasDesktop);
     EXPECT_TRUE(has640);
     EXPECT_EQ(direct3D->checkDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, true), S_OK);
-    EXPECT_EQ(direct3D->checkDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, true), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(direct3D->checkDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, true),
+              D3DERR_NOTAVAILABLE);
     EXPECT_EQ(direct3D->checkDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, false),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(direct3D->checkDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                           D3DRTYPE_SURFACE, D3DFMT_D16),
               S_OK);
-    EXPECT_EQ(direct3D->checkDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5),
-              S_OK);
+    EXPECT_EQ(
+        direct3D->checkDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5),
+        S_OK);
     EXPECT_EQ(direct3D->checkDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, 0), S_OK);
     EXPECT_EQ(direct3D->getAdapterIdentifier(7, 0, &identifier), D3DERR_INVALIDCALL);
     Caps caps;

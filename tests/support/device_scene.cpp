@@ -24,7 +24,9 @@ VertexBuffer* fill(Device& device, std::initializer_list<Vertex> vertices, std::
 
 } // namespace
 
-DeviceScene::Application::Application() { ensureGuiApplication(); }
+DeviceScene::Application::Application() {
+    ensureGuiApplication();
+}
 
 DeviceScene::DeviceScene(int width, int height) {
     prepareRenderWindow(window_);
@@ -74,8 +76,12 @@ VertexBuffer* DeviceScene::buffer(std::initializer_list<ColoredVertex> vertices)
 
 VertexBuffer* DeviceScene::quad(std::uint32_t color, float repeat, float z) {
     const float r = repeat;
-    return buffer({TexturedVertex{-1, 1, z, color, 0, 0}, {1, 1, z, color, r, 0}, {-1, -1, z, color, 0, r},
-                   {-1, -1, z, color, 0, r}, {1, 1, z, color, r, 0}, {1, -1, z, color, r, r}});
+    return buffer({TexturedVertex{-1, 1, z, color, 0, 0},
+                   {1, 1, z, color, r, 0},
+                   {-1, -1, z, color, 0, r},
+                   {-1, -1, z, color, 0, r},
+                   {1, 1, z, color, r, 0},
+                   {1, -1, z, color, r, r}});
 }
 
 void DeviceScene::draw(VertexBuffer* buffer, PrimitiveType type, std::uint32_t count) {
@@ -87,7 +93,9 @@ void DeviceScene::draw(VertexBuffer* buffer, PrimitiveType type, std::uint32_t c
     device_->endScene();
 }
 
-QImage DeviceScene::picture() { return device_->readBackBuffer(); }
+QImage DeviceScene::picture() {
+    return device_->readBackBuffer();
+}
 
 Texture* makeTexture(Format format, std::uint32_t width, std::uint32_t height,
                      std::initializer_list<std::initializer_list<std::uint8_t>> levelBytes) {
@@ -99,7 +107,8 @@ Texture* makeTexture(Format format, std::uint32_t width, std::uint32_t height,
     for (const auto& bytes : levelBytes) {
         LockedRect locked;
         texture->lockRect(level, &locked);
-        std::memcpy(locked.bits, bytes.begin(), std::min<std::size_t>(bytes.size(), texture->levelBytes(level).size()));
+        std::memcpy(locked.bits, bytes.begin(),
+                    std::min<std::size_t>(bytes.size(), texture->levelBytes(level).size()));
         texture->unlockRect(level);
         ++level;
     }
@@ -116,7 +125,8 @@ Texture* makeArgbTexture(std::uint32_t width, std::uint32_t height,
     for (const auto& texels : levels) {
         LockedRect locked;
         texture->lockRect(level, &locked);
-        std::memcpy(locked.bits, texels.begin(), std::min<std::size_t>(texels.size() * 4, texture->levelBytes(level).size()));
+        std::memcpy(locked.bits, texels.begin(),
+                    std::min<std::size_t>(texels.size() * 4, texture->levelBytes(level).size()));
         texture->unlockRect(level);
         ++level;
     }
