@@ -118,6 +118,19 @@ bool readInto(std::span<const std::uint8_t> file, unsigned flags, Picture& pictu
 
 } // namespace
 
+bool readBmpFromMemory(std::span<const std::uint8_t> file, unsigned flags, Picture* picture) {
+    lastReadAsked32Bit = (flags & kBmp32Bit) != 0;
+    if (!picture)
+        return false;
+    *picture = Picture{};
+    try {
+        return readInto(file, flags, *picture);
+    } catch (const std::bad_alloc&) {
+        *picture = Picture{};
+        return false;
+    }
+}
+
 bool readBmp(std::string_view path, unsigned flags, Picture* picture) {
     lastReadAsked32Bit = (flags & kBmp32Bit) != 0;
     if (!picture)
@@ -126,14 +139,7 @@ bool readBmp(std::string_view path, unsigned flags, Picture* picture) {
     if (path.empty())
         return false;
     const std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
-    if (!file)
-        return false;
-    try {
-        return readInto(*file, flags, *picture);
-    } catch (const std::bad_alloc&) {
-        *picture = Picture{};
-        return false;
-    }
+    return file && readBmpFromMemory(*file, flags, picture);
 }
 
 void applyColourKey(Picture& picture, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr unsigned kBmp32Bit = 8;    // 4 bytes per pixel, alpha 255
 // Reads an uncompressed 1, 4, 8 or 24-bit BMP file. The picture is emptied first and filled only on
 // success. The call also records whether it asked for 32-bit pixels, which applyColourKey needs.
 bool readBmp(std::string_view path, unsigned flags, Picture* picture);
+// The same for a file already in memory.
+bool readBmpFromMemory(std::span<const std::uint8_t> file, unsigned flags, Picture* picture);
 
 // Makes the pixels of the key colour transparent, each taking the average colour of its nearest
 // opaque neighbours (up to 9 pixels away along its row and column). Acts only on a 32-bit picture

@@ -1,6 +1,7 @@
 #include "platform/d3dx/bmp_header.h"
 #include "platform/d3dx/byte_reader.h"
 #include "platform/d3dx/image.h"
+#include <algorithm>
 
 namespace d3dx {
 
@@ -130,6 +131,10 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
         if (coloursUsed > most)
             return std::nullopt;
         header.paletteEntries = coloursUsed == 0 ? most : coloursUsed;
+        // A core header has no colour count: the palette fills the gap before the pixels.
+        if (header.coreHeader && header.pixelOffset > afterHeader)
+            header.paletteEntries = std::min<std::uint32_t>(
+                most, static_cast<std::uint32_t>((header.pixelOffset - afterHeader) / 3));
         header.paletteOffset = static_cast<std::uint32_t>(afterHeader);
         const std::size_t paletteBytes = std::size_t{header.paletteEntries} * (header.coreHeader ? 3 : 4);
         if (afterHeader + paletteBytes > file.size())

@@ -14,7 +14,8 @@ constexpr std::uint32_t D3DX_FILTER_LINEAR = 3;
 constexpr std::uint32_t D3DX_FILTER_TRIANGLE = 4;
 constexpr std::uint32_t D3DX_FILTER_BOX = 5;
 // Our addition for the mip filter: scale each level's alpha so that as many texels pass an alpha
-// test at 127 as in the top level, so cut-out textures do not thin out in the distance.
+// test at 127 as in the top level, so cut-out textures do not thin out in the distance. Not part of
+// D3DX_DEFAULT, which has every bit set.
 constexpr std::uint32_t D3DX_FILTER_KEEP_ALPHA_COVERAGE = 1u << 24;
 
 enum ImageFileFormat : std::uint32_t {

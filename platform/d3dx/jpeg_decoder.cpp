@@ -1,6 +1,7 @@
 #include "platform/d3dx/image.h"
 #include <csetjmp>
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace d3dx {
@@ -10,12 +11,18 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     jpeg_progress_mgr progress;
+    bool endedEarly = false;
 };
 
 void onError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
-void onMessage(j_common_ptr, int) {}
+// A file that ends before its last scan decodes to grey rows: refused like any truncated file.
+void onMessage(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0 && errors->base.msg_code == JWRN_JPEG_EOF)
+        errors->endedEarly = true;
+}
 
 // A file with thousands of scans is a decoding-time bomb rather than a picture.
 constexpr int kMostScans = 1000;
@@ -56,6 +63,8 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, std::span<co
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    if (errors.endedEarly)
+        return false;
     if (cmyk) { // Adobe writes inverted CMYK: the colour is ink times black
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
             const unsigned k = image.rgba[i + 3];

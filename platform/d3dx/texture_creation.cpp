@@ -89,7 +89,8 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
     if (source.dds && source.dds->format == format && sameSize)
         stored = static_cast<std::uint32_t>(source.dds->levels.size());
     const std::vector<Image> chain =
-        buildMipChain(top, texture.levelCount(), (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
+        buildMipChain(top, texture.levelCount(),
+                      mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
     std::vector<LevelToEncode> toEncode;
     std::vector<d3d::LockedRect> locks(texture.levelCount());
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i) {

@@ -2,6 +2,25 @@
 #include "platform/d3dx/byte_reader.h"
 
 namespace d3dx {
+namespace {
+
+// Walks the packets: a run packet is one value for up to 128 pixels, a raw packet that many values.
+bool runsHoldPixels(std::span<const std::uint8_t> data, std::uint64_t pixels, std::uint64_t pixelBytes) {
+    std::uint64_t covered = 0, at = 0;
+    while (covered < pixels) {
+        if (at >= data.size())
+            return false;
+        const std::uint8_t packet = data[at++];
+        const std::uint64_t count = (packet & 0x7F) + 1;
+        at += packet & 0x80 ? pixelBytes : count * pixelBytes;
+        if (at > data.size())
+            return false;
+        covered += count;
+    }
+    return true;
+}
+
+} // namespace
 
 std::optional<TgaHeader> readTgaHeader(std::span<const std::uint8_t> file) {
     ByteReader reader(file);
@@ -36,7 +55,7 @@ std::optional<TgaHeader> readTgaHeader(std::span<const std::uint8_t> file) {
     // Plain data must all be there; a run covers at most 128 pixels per packet byte and value.
     if (!rle && pixels * pixelBytes > available)
         return std::nullopt;
-    if (rle && pixels > (available + 1) * 128)
+    if (rle && !runsHoldPixels(file.subspan(dataStart), pixels, pixelBytes))
         return std::nullopt;
     return h;
 }
