@@ -10,8 +10,6 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QScreen>
 
-#include <squish.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -94,18 +92,6 @@ unsigned depthBufferFormat(Format format) {
         return GL_DEPTH_COMPONENT32F;
     default:
         return GL_DEPTH_COMPONENT24;
-    }
-}
-
-int squishFlags(Format format) {
-    switch (format) {
-    case D3DFMT_DXT1:
-        return squish::kDxt1;
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-        return squish::kDxt3;
-    default:
-        return squish::kDxt5;
     }
 }
 
@@ -592,7 +578,6 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
         gl_->glGenTextures(1, &uploaded.name);
     gl_->glBindTexture(GL_TEXTURE_2D, uploaded.name);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> decompressed;
     for (std::uint32_t level = 0; level < texture.levelCount(); ++level) {
         const auto width = static_cast<int>(texture.levelWidth(level));
         const auto height = static_cast<int>(texture.levelHeight(level));
@@ -605,9 +590,11 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
             gl_->glCompressedTexImage2D(GL_TEXTURE_2D, target, upload->internalFormat, width, height, 0,
                                         static_cast<int>(bytes.size()), bytes.data());
         } else {
-            decompressed.assign(static_cast<std::size_t>(width) * height * 4, 0);
-            squish::DecompressImage(decompressed.data(), width, height, bytes.data(),
-                                    squishFlags(texture.format()));
+            const std::vector<std::uint8_t> decompressed =
+                gl::decompressToRgba(texture.format(), static_cast<std::uint32_t>(width),
+                                     static_cast<std::uint32_t>(height), bytes);
+            if (decompressed.empty())
+                continue;
             gl_->glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                               decompressed.data());
         }
