@@ -48,7 +48,6 @@ struct GlDevice::States {
     std::uint32_t alphaBlendEnable = 0;
     std::uint32_t specularEnable = 0;
     std::uint32_t lighting = 1;
-    std::uint32_t ambient = 0;
     bool rasterDirty = true;
     bool shadingDirty = true;
 
@@ -433,8 +432,7 @@ HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
         s.shadingDirty = true;
         return S_OK;
     case D3DRS_AMBIENT:
-        s.ambient = value;
-        return S_OK;
+        return S_OK; // with the default material there is nothing for ambient light to light
     default:
         return D3DERR_INVALIDCALL;
     }
