@@ -199,8 +199,11 @@ bool GlDevice::createFramebuffer() {
     if (parameters_.windowed && (parameters_.backBufferWidth == 0 || parameters_.backBufferHeight == 0)) {
         // A windowed back buffer without a size takes the window's.
         if (WindowHandle window = presentWindow()) {
-            parameters_.backBufferWidth = static_cast<std::uint32_t>(std::max(1, window->width()));
-            parameters_.backBufferHeight = static_cast<std::uint32_t>(std::max(1, window->height()));
+            const qreal ratio = window->devicePixelRatio();
+            parameters_.backBufferWidth =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->width() * ratio)));
+            parameters_.backBufferHeight =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->height() * ratio)));
         }
     }
     const int width =
