@@ -139,15 +139,15 @@ bool GlDevice::initialize(const PresentParameters& parameters) {
     if (!gl_)
         return false;
     info_.compressedTextures = context_.hasExtension("GL_EXT_texture_compression_s3tc");
-    pipeline_ = std::make_unique<GlPipeline>();
-    if (!pipeline_->build(*gl_))
-        return false;
+    for (int withAlphaTest = 0; withAlphaTest < 2; ++withAlphaTest) {
+        pipelines_[withAlphaTest] = std::make_unique<GlPipeline>();
+        if (!pipelines_[withAlphaTest]->build(*gl_, withAlphaTest != 0))
+            return false;
+    }
     gl_->glGenVertexArrays(1, &vertexArray_);
     gl_->glBindVertexArray(vertexArray_);
     gl_->glGenSamplers(1, &sampler_);
     gl_->glBindSampler(0, sampler_);
-    gl_->glUseProgram(pipeline_->program);
-    gl_->glUniform1i(pipeline_->sampler, 0);
 
     parameters_ = parameters;
     if (!createFramebuffer())
@@ -178,8 +178,9 @@ GlDevice::~GlDevice() {
         buffer->device = nullptr;
     }
     destroyFramebuffer();
-    if (pipeline_)
-        pipeline_->destroy(*gl_);
+    for (auto& pipeline : pipelines_)
+        if (pipeline)
+            pipeline->destroy(*gl_);
     gl_->glDeleteVertexArrays(1, &vertexArray_);
     gl_->glDeleteSamplers(1, &sampler_);
     context_.doneCurrent();
@@ -682,6 +683,12 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
             gl_->glDisable(GL_DITHER);
         s.rasterDirty = false;
     }
+    GlPipeline* pipeline = pipelines_[s.alphaTestEnable ? 1 : 0].get();
+    if (pipeline != pipeline_) {
+        gl_->glUseProgram(pipeline->program);
+        pipeline_ = pipeline;
+        s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
+    }
     if (s.matrixDirty) {
         const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
         gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
@@ -701,7 +708,6 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
         gl_->glUniform1i(pipeline_->opaqueTexture,
                          textured && gl::textureUpload(s.texture->format())->opaque ? 1 : 0);
         gl_->glUniform1i(pipeline_->specularEnable, s.specularEnable ? 1 : 0);
-        gl_->glUniform1i(pipeline_->alphaTest, s.alphaTestEnable ? 1 : 0);
         gl_->glUniform1i(pipeline_->alphaFunc, static_cast<int>(s.alphaFunc));
         gl_->glUniform1i(pipeline_->alphaRef, static_cast<int>(s.alphaRef));
         shadedTextured_ = textured;

@@ -94,7 +94,8 @@ private:
     QOffscreenSurface surface_;
     QOpenGLContext context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::unique_ptr<GlPipeline> pipeline_;
+    std::unique_ptr<GlPipeline> pipelines_[2]; // without and with the alpha test
+    GlPipeline* pipeline_ = nullptr;           // the one in use
     std::unique_ptr<States> states_;
 
     unsigned vertexArray_ = 0;

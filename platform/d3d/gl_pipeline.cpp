@@ -3,6 +3,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <cstdio>
+#include <string>
 
 namespace d3d {
 namespace {
@@ -28,14 +29,13 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
+constexpr const char* kFragmentShader = R"(
 in vec4 vertexDiffuse;
 in vec4 vertexSpecular;
 in vec2 vertexTexCoord;
 uniform bool useTexture;
 uniform bool opaqueTexture;
 uniform bool specularEnable;
-uniform bool alphaTest;
 uniform int alphaFunc; // D3DCMP_NEVER 1 ... D3DCMP_ALWAYS 8
 uniform int alphaRef;  // 0..255
 uniform sampler2D stage0;
@@ -49,7 +49,8 @@ void main() {
     }
     if (specularEnable)
         colour.rgb = min(colour.rgb + vertexSpecular.rgb, vec3(1.0));
-    if (alphaTest) {
+#ifdef ALPHA_TEST
+    {
         int a = int(colour.a * 255.0 + 0.5);
         bool pass;
         switch (alphaFunc) {
@@ -65,6 +66,7 @@ void main() {
         if (!pass)
             discard;
     }
+#endif
     fragment = colour;
 }
 )";
@@ -87,9 +89,12 @@ unsigned compile(QOpenGLFunctions_3_3_Core& gl, unsigned kind, const char* sourc
 
 } // namespace
 
-bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl) {
+bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl, bool withAlphaTest) {
+    // Without the test the program has no discard, which keeps the early depth test.
+    const std::string fragmentSource =
+        std::string("#version 330 core\n") + (withAlphaTest ? "#define ALPHA_TEST\n" : "") + kFragmentShader;
     const unsigned vertex = compile(gl, GL_VERTEX_SHADER, kVertexShader);
-    const unsigned fragment = compile(gl, GL_FRAGMENT_SHADER, kFragmentShader);
+    const unsigned fragment = compile(gl, GL_FRAGMENT_SHADER, fragmentSource.c_str());
     if (!vertex || !fragment) {
         gl.glDeleteShader(vertex);
         gl.glDeleteShader(fragment);
@@ -112,10 +117,10 @@ bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl) {
     useTexture = gl.glGetUniformLocation(program, "useTexture");
     opaqueTexture = gl.glGetUniformLocation(program, "opaqueTexture");
     specularEnable = gl.glGetUniformLocation(program, "specularEnable");
-    alphaTest = gl.glGetUniformLocation(program, "alphaTest");
     alphaFunc = gl.glGetUniformLocation(program, "alphaFunc");
     alphaRef = gl.glGetUniformLocation(program, "alphaRef");
-    sampler = gl.glGetUniformLocation(program, "stage0");
+    gl.glUseProgram(program);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "stage0"), 0);
     return true;
 }
 
