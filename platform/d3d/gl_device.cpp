@@ -139,11 +139,8 @@ bool GlDevice::initialize(const PresentParameters& parameters) {
     if (!gl_)
         return false;
     info_.compressedTextures = context_.hasExtension("GL_EXT_texture_compression_s3tc");
-    for (int withAlphaTest = 0; withAlphaTest < 2; ++withAlphaTest) {
-        pipelines_[withAlphaTest] = std::make_unique<GlPipeline>();
-        if (!pipelines_[withAlphaTest]->build(*gl_, withAlphaTest != 0))
-            return false;
-    }
+    if (!pipeline(0))
+        return false;
     gl_->glGenVertexArrays(1, &vertexArray_);
     gl_->glBindVertexArray(vertexArray_);
     gl_->glGenSamplers(1, &sampler_);
@@ -636,6 +633,17 @@ void GlDevice::releaseUnusedTextures() {
     }
 }
 
+GlPipeline* GlDevice::pipeline(unsigned features) {
+    std::unique_ptr<GlPipeline>& slot = pipelines_[features % GlPipeline::kVariants];
+    if (!slot) {
+        auto built = std::make_unique<GlPipeline>();
+        if (!built->build(*gl_, features))
+            return nullptr;
+        slot = std::move(built);
+    }
+    return slot.get();
+}
+
 HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     States& s = *states_;
     const std::optional<gl::VertexLayout> layout = gl::vertexLayout(s.vertexFormat);
@@ -683,17 +691,6 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
             gl_->glDisable(GL_DITHER);
         s.rasterDirty = false;
     }
-    GlPipeline* pipeline = pipelines_[s.alphaTestEnable ? 1 : 0].get();
-    if (pipeline != pipeline_) {
-        gl_->glUseProgram(pipeline->program);
-        pipeline_ = pipeline;
-        s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
-    }
-    if (s.matrixDirty) {
-        const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
-        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
-        s.matrixDirty = false;
-    }
     const bool textured = layout->texCoord >= 0 && bindTexture();
     if (textured && s.samplerDirty) {
         gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
@@ -702,15 +699,32 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
                                  static_cast<int>(gl::magnificationFilter(s.magFilter)));
         s.samplerDirty = false;
     }
-    if (s.shadingDirty || textured != shadedTextured_) {
-        gl_->glUniform1i(pipeline_->lighting, s.lighting ? 1 : 0);
-        gl_->glUniform1i(pipeline_->useTexture, textured ? 1 : 0);
-        gl_->glUniform1i(pipeline_->opaqueTexture,
-                         textured && gl::textureUpload(s.texture->format())->opaque ? 1 : 0);
-        gl_->glUniform1i(pipeline_->specularEnable, s.specularEnable ? 1 : 0);
+    unsigned features = 0;
+    if (textured)
+        features |= GlPipeline::textured |
+                    (gl::textureUpload(s.texture->format())->opaque ? GlPipeline::opaqueTexture : 0);
+    if (s.specularEnable)
+        features |= GlPipeline::specularAdded;
+    if (s.lighting)
+        features |= GlPipeline::lit;
+    if (s.alphaTestEnable)
+        features |= GlPipeline::alphaTested;
+    GlPipeline* wanted = pipeline(features);
+    if (!wanted)
+        return D3DERR_DRIVERINTERNALERROR;
+    if (wanted != pipeline_) {
+        gl_->glUseProgram(wanted->program);
+        pipeline_ = wanted;
+        s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
+    }
+    if (s.matrixDirty) {
+        const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
+        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
+        s.matrixDirty = false;
+    }
+    if (s.shadingDirty && s.alphaTestEnable) {
         gl_->glUniform1i(pipeline_->alphaFunc, static_cast<int>(s.alphaFunc));
         gl_->glUniform1i(pipeline_->alphaRef, static_cast<int>(s.alphaRef));
-        shadedTextured_ = textured;
         s.shadingDirty = false;
     }
     gl_->glDrawArrays(gl::primitiveMode(type), static_cast<int>(startVertex), static_cast<int>(count));

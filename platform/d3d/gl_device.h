@@ -81,6 +81,7 @@ private:
     WindowHandle presentWindow() const;
     bool uploadBuffer(GlVertexBuffer& buffer);
     void bindVertexLayout();
+    GlPipeline* pipeline(unsigned features);
     bool bindTexture();
     void uploadTexture(Texture& texture, GlTexture& uploaded);
     void releaseUnusedTextures();
@@ -94,13 +95,12 @@ private:
     QOffscreenSurface surface_;
     QOpenGLContext context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::unique_ptr<GlPipeline> pipelines_[2]; // without and with the alpha test
-    GlPipeline* pipeline_ = nullptr;           // the one in use
+    std::unique_ptr<GlPipeline> pipelines_[32]; // by GlPipeline features, built when first needed
+    GlPipeline* pipeline_ = nullptr;            // the one in use
     std::unique_ptr<States> states_;
 
     unsigned vertexArray_ = 0;
     unsigned sampler_ = 0;
-    bool shadedTextured_ = false;
     unsigned framebuffer_ = 0;
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
