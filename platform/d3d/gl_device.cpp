@@ -385,60 +385,42 @@ void GlDevice::forgetBuffer(GlVertexBuffer* buffer) {
         gl_->glDeleteBuffers(1, &buffer->name);
 }
 
+// Marks a state dirty only when it changes: the preview sets the same states for every batch.
 HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
-    States& s = *states_;
-    switch (state) {
-    case D3DRS_ZENABLE:
-        s.zEnable = value;
-        break;
-    case D3DRS_ZWRITEENABLE:
-        s.zWriteEnable = value;
-        break;
-    case D3DRS_ZFUNC:
-        s.zFunc = value;
-        break;
-    case D3DRS_ALPHATESTENABLE:
-        s.alphaTestEnable = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_ALPHAREF:
-        s.alphaRef = value & 0xFF;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_ALPHAFUNC:
-        s.alphaFunc = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_SRCBLEND:
-        s.srcBlend = value;
-        break;
-    case D3DRS_DESTBLEND:
-        s.destBlend = value;
-        break;
-    case D3DRS_CULLMODE:
-        s.cullMode = value;
-        break;
-    case D3DRS_DITHERENABLE:
-        s.ditherEnable = value;
-        break;
-    case D3DRS_ALPHABLENDENABLE:
-        s.alphaBlendEnable = value;
-        break;
-    case D3DRS_SPECULARENABLE:
-        s.specularEnable = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_LIGHTING:
-        s.lighting = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_AMBIENT:
+    struct Entry {
+        RenderState state;
+        std::uint32_t States::*field;
+        bool States::*dirty;
+    };
+    static constexpr Entry kEntries[] = {
+        {D3DRS_ZENABLE, &States::zEnable, &States::rasterDirty},
+        {D3DRS_ZWRITEENABLE, &States::zWriteEnable, &States::rasterDirty},
+        {D3DRS_ZFUNC, &States::zFunc, &States::rasterDirty},
+        {D3DRS_SRCBLEND, &States::srcBlend, &States::rasterDirty},
+        {D3DRS_DESTBLEND, &States::destBlend, &States::rasterDirty},
+        {D3DRS_CULLMODE, &States::cullMode, &States::rasterDirty},
+        {D3DRS_DITHERENABLE, &States::ditherEnable, &States::rasterDirty},
+        {D3DRS_ALPHABLENDENABLE, &States::alphaBlendEnable, &States::rasterDirty},
+        {D3DRS_ALPHATESTENABLE, &States::alphaTestEnable, &States::shadingDirty},
+        {D3DRS_ALPHAREF, &States::alphaRef, &States::shadingDirty},
+        {D3DRS_ALPHAFUNC, &States::alphaFunc, &States::shadingDirty},
+        {D3DRS_SPECULARENABLE, &States::specularEnable, &States::shadingDirty},
+        {D3DRS_LIGHTING, &States::lighting, &States::shadingDirty},
+    };
+    if (state == D3DRS_AMBIENT)
         return S_OK; // with the default material there is nothing for ambient light to light
-    default:
-        return D3DERR_INVALIDCALL;
-    }
-    s.rasterDirty = true;
-    return S_OK;
+    if (state == D3DRS_ALPHAREF)
+        value &= 0xFF;
+    for (const Entry& entry : kEntries)
+        if (entry.state == state) {
+            States& s = *states_;
+            if (s.*entry.field != value) {
+                s.*entry.field = value;
+                s.*entry.dirty = true;
+            }
+            return S_OK;
+        }
+    return D3DERR_INVALIDCALL;
 }
 
 HRESULT GlDevice::setTransform(TransformState state, const Matrix& matrix) {
@@ -462,20 +444,24 @@ HRESULT GlDevice::setTransform(TransformState state, const Matrix& matrix) {
 HRESULT GlDevice::setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
+    std::uint32_t* field = nullptr;
     switch (state) {
     case D3DTSS_MINFILTER:
-        states_->minFilter = value;
+        field = &states_->minFilter;
         break;
     case D3DTSS_MAGFILTER:
-        states_->magFilter = value;
+        field = &states_->magFilter;
         break;
     case D3DTSS_MIPFILTER:
-        states_->mipFilter = value;
+        field = &states_->mipFilter;
         break;
     default:
         return D3DERR_INVALIDCALL;
     }
-    states_->samplerDirty = true;
+    if (*field != value) {
+        *field = value;
+        states_->samplerDirty = true;
+    }
     return S_OK;
 }
 
@@ -499,6 +485,8 @@ HRESULT GlDevice::setStreamSource(std::uint32_t stream, VertexBuffer* buffer, st
     auto* own = dynamic_cast<GlVertexBuffer*>(buffer);
     if (buffer && (!own || own->device != this))
         return D3DERR_INVALIDCALL;
+    if (own == states_->stream && stride == states_->stride)
+        return S_OK;
     if (own)
         own->addRef();
     if (states_->stream)
