@@ -232,6 +232,11 @@ bool GlDevice::createFramebuffer() {
                                        GL_RENDERBUFFER, depthBuffer_);
     }
     gl_->glViewport(0, 0, width, height);
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        return true;
+    // A driver that cannot render into 16-bit colour gets the 32-bit buffer; the picture is the same.
+    gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     return gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
