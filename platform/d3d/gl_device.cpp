@@ -214,30 +214,60 @@ bool GlDevice::createFramebuffer() {
         parameters_.backBufferFormat = D3DFMT_X8R8G8B8;
     parameters_.backBufferCount = std::max(1u, parameters_.backBufferCount);
 
+    // Multisampled targets are resolved into a plain one before the picture is shown or read.
+    const int samples = parameters_.multiSampleType >= 2 ? static_cast<int>(parameters_.multiSampleType) : 0;
     gl_->glGenFramebuffers(1, &framebuffer_);
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_->glGenRenderbuffers(1, &colorBuffer_);
-    gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width,
-                               height);
-    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
     if (parameters_.enableAutoDepthStencil) {
         const unsigned depthFormat = depthBufferFormat(parameters_.autoDepthStencilFormat);
         gl_->glGenRenderbuffers(1, &depthBuffer_);
         gl_->glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        gl_->glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, width, height);
         gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                        depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
                                                                           : GL_DEPTH_ATTACHMENT,
                                        GL_RENDERBUFFER, depthBuffer_);
     }
-    gl_->glViewport(0, 0, width, height);
-    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        return true;
-    // A driver that cannot render into 16-bit colour gets the 32-bit buffer; the picture is the same.
+    gl_->glGenRenderbuffers(1, &colorBuffer_);
     gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    return gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    unsigned colorFormat = colorBufferFormat(parameters_.backBufferFormat);
+    gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, width, height);
+    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && colorFormat != GL_RGBA8) {
+        // A driver that cannot render into 16-bit colour gets the 32-bit buffer; the picture is the same.
+        colorFormat = GL_RGBA8;
+        gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, width, height);
+    }
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    if (samples) {
+        gl_->glGenFramebuffers(1, &resolveFramebuffer_);
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+        gl_->glGenRenderbuffers(1, &resolveBuffer_);
+        gl_->glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
+        gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, width, height);
+        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveBuffer_);
+        const bool complete = gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        if (!complete)
+            return false;
+    }
+    gl_->glViewport(0, 0, width, height);
+    return true;
+}
+
+// The framebuffer that holds the finished picture, resolved when the target is multisampled.
+unsigned GlDevice::pictureFramebuffer() {
+    if (!resolveFramebuffer_)
+        return framebuffer_;
+    const auto width = static_cast<int>(parameters_.backBufferWidth);
+    const auto height = static_cast<int>(parameters_.backBufferHeight);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return resolveFramebuffer_;
 }
 
 void GlDevice::destroyFramebuffer() {
@@ -245,7 +275,9 @@ void GlDevice::destroyFramebuffer() {
     gl_->glDeleteFramebuffers(1, &framebuffer_);
     gl_->glDeleteRenderbuffers(1, &colorBuffer_);
     gl_->glDeleteRenderbuffers(1, &depthBuffer_);
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    gl_->glDeleteFramebuffers(1, &resolveFramebuffer_);
+    gl_->glDeleteRenderbuffers(1, &resolveBuffer_);
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
 }
 
 void GlDevice::applyDefaultStates() {
@@ -331,7 +363,8 @@ HRESULT GlDevice::present() {
     const int height = static_cast<int>(window->height() * ratio);
     const int sourceWidth = static_cast<int>(parameters_.backBufferWidth);
     const int sourceHeight = static_cast<int>(parameters_.backBufferHeight);
-    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    const unsigned picture = pictureFramebuffer();
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_.defaultFramebufferObject());
     gl_->glDisable(GL_SCISSOR_TEST);
     gl_->glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
@@ -789,7 +822,7 @@ QImage GlDevice::readBackBuffer() {
     QImage image(width, height, QImage::Format_ARGB32);
     if (!makeCurrent())
         return {};
-    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer());
     gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl_->glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, image.bits());
     // OpenGL's rows run bottom up.

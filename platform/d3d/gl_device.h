@@ -75,6 +75,7 @@ private:
     bool makeCurrent();
     bool createFramebuffer();
     void destroyFramebuffer();
+    unsigned pictureFramebuffer();
     void applyDefaultStates();
     void enterFullscreen();
     void rememberDesktop();
@@ -104,6 +105,8 @@ private:
     unsigned framebuffer_ = 0;
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
+    unsigned resolveFramebuffer_ = 0; // only for a multisampled back buffer
+    unsigned resolveBuffer_ = 0;
     bool inScene_ = false;
 
     // Lost-device tracking: a fullscreen device is lost once its window has stopped being shown and
