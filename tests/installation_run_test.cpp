@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -129,6 +131,32 @@ TEST_F(CommandLine, HelpAndWrongUse) {
     EXPECT_TRUE(WantsCommandLine({"--install"}));
     EXPECT_FALSE(WantsCommandLine({"/pfad/zum/Modell"}));
     EXPECT_FALSE(WantsCommandLine({}));
+}
+
+} // namespace
+
+namespace {
+
+// The built program itself, as a user or a script runs it.
+TEST(RuvindaProgram, InstallsFromTheCommandLine) {
+    InstallerWorld world;
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt", fullScript);
+    world.writeModel("Lok.gsb", "mesh");
+    world.writeSimulator(listPath, "L{ }");
+    const std::string command = std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" + world.model().string() +
+                                "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh");
+    EXPECT_EQ(world.readSimulator(listPath), "L{\tTextur{\tid(12)\tname(x)\t}\r\n\t\t}\r\n\t\t");
 }
 
 } // namespace
