@@ -16,7 +16,9 @@ namespace {
 enum class Target { absent, older, same, newer, newerReadOnly, olderReadOnly };
 enum class Asked { nothing, question, copyFailed, questionThenCopyFailed };
 
-bool isWritable(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_write) != fs::perms::none; }
+bool isWritable(const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
 
 class FileInstallation : public ::testing::Test {
 protected:
@@ -63,12 +65,28 @@ TEST_F(FileInstallation, AsksBeforeReplacingANewerFileAndCopiesOtherwise) {
         {"same time", Target::same, true, {}, true, Asked::nothing, true},
         {"newer, keep it", Target::newer, true, {ui::IDYES}, true, Asked::question, false},
         {"newer, replace it", Target::newer, true, {ui::IDNO}, true, Asked::question, true},
-        {"newer read-only, keep it and its flag", Target::newerReadOnly, true, {ui::IDYES}, true, Asked::question,
+        {"newer read-only, keep it and its flag",
+         Target::newerReadOnly,
+         true,
+         {ui::IDYES},
+         true,
+         Asked::question,
          false},
         {"read-only target fails", Target::olderReadOnly, true, {}, false, Asked::copyFailed, false},
-        {"source missing, target present, replace", Target::older, false, {ui::IDNO}, false,
-         Asked::questionThenCopyFailed, false},
-        {"source missing, target present, keep", Target::older, false, {ui::IDYES}, true, Asked::question, false},
+        {"source missing, target present, replace",
+         Target::older,
+         false,
+         {ui::IDNO},
+         false,
+         Asked::questionThenCopyFailed,
+         false},
+        {"source missing, target present, keep",
+         Target::older,
+         false,
+         {ui::IDYES},
+         true,
+         Asked::question,
+         false},
         {"source missing, target absent", Target::absent, false, {}, false, Asked::copyFailed, false},
     };
     const auto now = fs::file_time_type::clock::now();
@@ -91,8 +109,9 @@ TEST_F(FileInstallation, AsksBeforeReplacingANewerFileAndCopiesOtherwise) {
             if (c.target == Target::newerReadOnly || c.target == Target::olderReadOnly)
                 fs::permissions(target, fs::perms::owner_write, fs::perm_options::remove);
         }
-        EXPECT_EQ(install("Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Neu\\Tief\\Lok.gsb } }", c.answers),
-                  c.result);
+        EXPECT_EQ(
+            install("Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Neu\\Tief\\Lok.gsb } }", c.answers),
+            c.result);
         EXPECT_EQ(asked(), c.asked);
         const fs::path target = world.simulator() / targetRelative;
         EXPECT_TRUE(fs::is_directory(target.parent_path())); // made even when the copy fails
@@ -127,9 +146,10 @@ TEST_F(FileInstallation, MessagesNameTheFilesInTheirOrder) {
 
 TEST_F(FileInstallation, RefusesPathsThatLeaveTheirFolders) {
     world.writeModel("a.txt", "x");
-    for (const char* entry : {"a.txt>>..\\draussen.txt", "a.txt>>Resourcen\\..\\..\\draussen.txt",
-                              "a.txt>>\\tmp\\draussen.txt", "a.txt>>C:\\draussen.txt", "a.txt>>Z:draussen.txt",
-                              "..\\a.txt>>a.txt", "a.txt>>Resourcen/../../draussen.txt"}) {
+    for (const char* entry :
+         {"a.txt>>..\\draussen.txt", "a.txt>>Resourcen\\..\\..\\draussen.txt", "a.txt>>\\tmp\\draussen.txt",
+          "a.txt>>C:\\draussen.txt", "a.txt>>Z:draussen.txt", "..\\a.txt>>a.txt",
+          "a.txt>>Resourcen/../../draussen.txt"}) {
         SCOPED_TRACE(entry);
         EXPECT_FALSE(install(std::string("Dateinstallation{{") + entry + "}}"));
         EXPECT_EQ(asked(), Asked::copyFailed);

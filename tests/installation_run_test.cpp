@@ -42,8 +42,8 @@ TEST(InstallationRun, RunsTheStepsAndReportsTheOutcome) {
         {"no texture section", true, "Dateinstallation{{Lok.gsb>>Resourcen\\Modelle\\Lok.gsb}}",
          InstallOutcome::failed, IDS_INSTALL_FAILED, true},
         {"no script", true, "", InstallOutcome::failed, IDS_INSTALL_FAILED, false},
-        {"simulator not registered", false, fullScript, InstallOutcome::simulatorMissing, IDS_SIMULATOR_MISSING,
-         false},
+        {"simulator not registered", false, fullScript, InstallOutcome::simulatorMissing,
+         IDS_SIMULATOR_MISSING, false},
     };
     for (const Case& c : cases) {
         InstallerWorld world;
@@ -60,7 +60,8 @@ TEST(InstallationRun, RunsTheStepsAndReportsTheOutcome) {
         EXPECT_EQ(messages.texts()[0], LoadString(c.finalMessage)) << c.what;
         EXPECT_EQ(messages.asked()[0].caption, "Ruvinda");
         const std::vector<std::string> steps =
-            c.registered ? std::vector<std::string>{"range 0..4", "0", "1", "2", "3", "4"} : std::vector<std::string>{};
+            c.registered ? std::vector<std::string>{"range 0..4", "0", "1", "2", "3", "4"}
+                         : std::vector<std::string>{};
         EXPECT_EQ(progress.steps, steps) << c.what;
         EXPECT_EQ(fs::exists(world.simulator() / "Resourcen/Modelle/Lok.gsb"), c.fileCopied) << c.what;
         const bool listWritten = c.outcome == InstallOutcome::succeeded;
@@ -102,9 +103,10 @@ TEST_F(CommandLine, AnswersTheNewerFileQuestionAsTold) {
         arguments.push_back(world.model().string());
         EXPECT_EQ(run(arguments), 0);
         EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), c.installed);
-        const std::string question =
-            FormatString(IDS_TARGET_NEWER, (world.prefix() / "dosdevices/c:/Programme/Vantrel/Resourcen/Modelle/Lok.gsb").string(),
-                         (world.model() / "Lok.gsb").string());
+        const std::string question = FormatString(
+            IDS_TARGET_NEWER,
+            (world.prefix() / "dosdevices/c:/Programme/Vantrel/Resourcen/Modelle/Lok.gsb").string(),
+            (world.model() / "Lok.gsb").string());
         EXPECT_EQ(err, question + "\n" + std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     }
 }
@@ -144,8 +146,8 @@ TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     world.writeModel("InstSkript.txt", fullScript);
     world.writeModel("Lok.gsb", "mesh");
     world.writeSimulator(listPath, "L{ }");
-    const std::string command = std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" + world.model().string() +
-                                "' 2>&1";
+    const std::string command =
+        std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" + world.model().string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

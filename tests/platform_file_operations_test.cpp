@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string win(const fs::path& native) { return win::fromNative(native.string()); }
+std::string win(const fs::path& native) {
+    return win::fromNative(native.string());
+}
 
 TEST(FileCopy, KeepsTheTimeOverwritesAndRefusesWhatItMust) {
     TempDir dir;
@@ -82,7 +84,7 @@ TEST(FileTimes, ReadAndSetLastWriteTimeAsWindowsFileTimes) {
     EXPECT_EQ(win::lastWriteTime(win(file)), time);
     EXPECT_FALSE(win::lastWriteTime(win(dir.path() / "fehlt")));
     EXPECT_FALSE(win::lastWriteTime(win(dir.path()))); // folders are not opened as files
-    EXPECT_FALSE(win::setLastWriteTime(win(file), 5));  // before 1970 cannot be stored
+    EXPECT_FALSE(win::setLastWriteTime(win(file), 5)); // before 1970 cannot be stored
 }
 
 TEST(Directory, CreatesOneLevelAndTellsWhatIsAlreadyThere) {

@@ -28,7 +28,8 @@ std::string waitForFile(const fs::path& file) {
 
 TEST(ProgramStart, FindsTheProgramWithoutExeInTheCurrentDirectoryAndDetachesIt) {
     TempDir dir;
-    const fs::path program = dir.write("Helfer", "#!/bin/sh\nprintf '%s|%s|%s|ende' \"$PWD\" \"$1\" \"$2\" > ausgabe.txt\n");
+    const fs::path program =
+        dir.write("Helfer", "#!/bin/sh\nprintf '%s|%s|%s|ende' \"$PWD\" \"$1\" \"$2\" > ausgabe.txt\n");
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
     const std::string saved = win::currentDirectory();
     ASSERT_TRUE(win::setCurrentDirectory(win::fromNative(dir.path().string())));

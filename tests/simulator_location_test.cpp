@@ -16,25 +16,59 @@ TEST(SimulatorLocation, ReadsTheDirectoryFromTheRegistry) {
         Status status;
         std::string directory;
     } cases[] = {
-        {"program file path", header + key + R"("AppPath"="C:\\Programme\\Vantrel\\Vantrel.exe")" "\n", S_OK,
-         "C:\\Programme\\Vantrel\\"},
-        {"ends with a backslash", header + key + R"("AppPath"="C:\\VTR\\")" "\n", S_OK, "C:\\VTR\\"},
-        {"names a folder without backslash", header + key + R"("AppPath"="C:\\VTR")" "\n", S_OK, "C:\\"},
+        {"program file path",
+         header + key +
+             R"("AppPath"="C:\\Programme\\Vantrel\\Vantrel.exe")"
+             "\n",
+         S_OK, "C:\\Programme\\Vantrel\\"},
+        {"ends with a backslash",
+         header + key +
+             R"("AppPath"="C:\\VTR\\")"
+             "\n",
+         S_OK, "C:\\VTR\\"},
+        {"names a folder without backslash",
+         header + key +
+             R"("AppPath"="C:\\VTR")"
+             "\n",
+         S_OK, "C:\\"},
         {"key names in other letter case",
-         header + "[software\\\\CLASSES\\\\Software\\\\querwerk\\\\vtrx]\n" + R"("apppath"="D:\\S\\s.exe")" "\n", S_OK,
-         "D:\\S\\"},
-        {"escapes", header + key + R"("AppPath"="C:\\Spiele \"neu\"\\Z\xfcge\\v.exe")" "\n", S_OK,
-         "C:\\Spiele \"neu\"\\Z\xc3\xbcge\\"},
-        {"typed string", header + key + R"("AppPath"=str(2):"C:\\V\\v.exe")" "\n", S_OK, "C:\\V\\"},
-        {"carriage returns and other values", header + key + "\"Other\"=dword:00000001\r\n" +
-                                                  R"("AppPath"="C:\\V\\v.exe")" "\r\n", S_OK, "C:\\V\\"},
-        {"value of another key", header + "[Software\\\\Classes\\\\Software\\\\Querwerk\\\\Other]\n" +
-                                     R"("AppPath"="C:\\V\\v.exe")" "\n", E_FAIL, ""},
+         header + "[software\\\\CLASSES\\\\Software\\\\querwerk\\\\vtrx]\n" +
+             R"("apppath"="D:\\S\\s.exe")"
+             "\n",
+         S_OK, "D:\\S\\"},
+        {"escapes",
+         header + key +
+             R"("AppPath"="C:\\Spiele \"neu\"\\Z\xfcge\\v.exe")"
+             "\n",
+         S_OK, "C:\\Spiele \"neu\"\\Z\xc3\xbcge\\"},
+        {"typed string",
+         header + key +
+             R"("AppPath"=str(2):"C:\\V\\v.exe")"
+             "\n",
+         S_OK, "C:\\V\\"},
+        {"carriage returns and other values",
+         header + key + "\"Other\"=dword:00000001\r\n" +
+             R"("AppPath"="C:\\V\\v.exe")"
+             "\r\n",
+         S_OK, "C:\\V\\"},
+        {"value of another key",
+         header + "[Software\\\\Classes\\\\Software\\\\Querwerk\\\\Other]\n" +
+             R"("AppPath"="C:\\V\\v.exe")"
+             "\n",
+         E_FAIL, ""},
         {"key missing", header + "[Software\\\\Classes\\\\Software\\\\Querwerk]\n", E_FAIL, ""},
-        {"value missing", header + key + R"("Path"="C:\\V\\v.exe")" "\n", E_FAIL, ""},
-        {"no backslash at all", header + key + R"("AppPath"="vantrel.exe")" "\n", E_FAIL, ""},
-        {"259 characters fit", header + key + "\"AppPath\"=\"C:\\\\" + std::string(254, 'a') + "\\\\b\"\n", S_OK,
-         "C:\\" + std::string(254, 'a') + "\\"},
+        {"value missing",
+         header + key +
+             R"("Path"="C:\\V\\v.exe")"
+             "\n",
+         E_FAIL, ""},
+        {"no backslash at all",
+         header + key +
+             R"("AppPath"="vantrel.exe")"
+             "\n",
+         E_FAIL, ""},
+        {"259 characters fit", header + key + "\"AppPath\"=\"C:\\\\" + std::string(254, 'a') + "\\\\b\"\n",
+         S_OK, "C:\\" + std::string(254, 'a') + "\\"},
         {"260 characters do not", header + key + "\"AppPath\"=\"C:\\\\" + std::string(255, 'a') + "\\\\b\"\n",
          E_FAIL, ""},
         {"unterminated text", header + key + "\"AppPath\"=\"C:\\\\V\\\\v.exe\n", E_FAIL, ""},
@@ -63,7 +97,8 @@ TEST(Registry, OpensKeysThatOnlyHoldKeysAndReportsTheNeededSize) {
     InstallerWorld world;
     world.registerSimulator();
     win::RegistryKey software = 0, product = 0;
-    ASSERT_EQ(win::regOpenKeyEx(win::HKEY_CLASSES_ROOT, "Software", win::KEY_READ, &software), win::ERROR_SUCCESS);
+    ASSERT_EQ(win::regOpenKeyEx(win::HKEY_CLASSES_ROOT, "Software", win::KEY_READ, &software),
+              win::ERROR_SUCCESS);
     ASSERT_EQ(win::regOpenKeyEx(software, "Querwerk\\VTRX", win::KEY_READ, &product), win::ERROR_SUCCESS);
     char small[4];
     std::uint32_t size = sizeof small;

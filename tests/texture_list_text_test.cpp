@@ -28,8 +28,8 @@ struct Plain {
 // Random inserts and erases, mostly without white space so that chunks must join, and with pieces
 // of keys that only form a key across an edit.
 TEST(TextureListText, AnswersLikeAPlainStringThroughRandomEdits) {
-    const char* pieces[] = {"Textur{", "id(", "7)", "12)", "i", "d(", "Tex", "tur{", "}", "{", "\t", "\n\t\t",
-                            "name(abc)", "-3)", "0)", "007)", "x"};
+    const char* pieces[] = {"Textur{", "id(", "7)",     "12)",       "i",   "d(", "Tex",  "tur{", "}",
+                            "{",       "\t",  "\n\t\t", "name(abc)", "-3)", "0)", "007)", "x"};
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         std::string initial;
@@ -71,9 +71,15 @@ TEST(TextureListText, NumbersConvertAsTheStandardConversion) {
         const char* text;
         int value;
     } cases[] = {
-        {"12)", 12},          {"-7)", -7},          {"+5", 5},
-        {" \t9", 9},          {"x1", 0},            {"", 0},
-        {"2147483647", 2147483647}, {"2147483648", 2147483647}, {"-99999999999999999999", -2147483647 - 1},
+        {"12)", 12},
+        {"-7)", -7},
+        {"+5", 5},
+        {" \t9", 9},
+        {"x1", 0},
+        {"", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-99999999999999999999", -2147483647 - 1},
         {"0012", 12},
     };
     for (const Case& c : cases) {

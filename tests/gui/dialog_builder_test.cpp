@@ -64,7 +64,8 @@ TEST(DialogBuilder, DialogUnitsFollowTheFont) {
     const ui::DialogUnits small(QFont("DejaVu Sans", 8)), large(QFont("DejaVu Sans", 16));
     EXPECT_GT(large.baseWidth(), small.baseWidth());
     EXPECT_GT(large.baseHeight(), small.baseHeight());
-    EXPECT_EQ(small.toPixels(4, 8, 4, 8), QRect(small.baseWidth(), small.baseHeight(), small.baseWidth(), small.baseHeight()));
+    EXPECT_EQ(small.toPixels(4, 8, 4, 8),
+              QRect(small.baseWidth(), small.baseHeight(), small.baseWidth(), small.baseHeight()));
 }
 
 } // namespace

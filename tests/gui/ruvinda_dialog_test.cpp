@@ -65,7 +65,8 @@ TEST_F(RuvindaDialog, IsBuiltFromItsTemplate) {
     for (const Case& c : cases) {
         QWidget* control = dialog->Controls().control(c.id);
         ASSERT_NE(control, nullptr) << c.id;
-        EXPECT_EQ(control->geometry(), units.toPixels(c.units.x(), c.units.y(), c.units.width(), c.units.height()));
+        EXPECT_EQ(control->geometry(),
+                  units.toPixels(c.units.x(), c.units.y(), c.units.width(), c.units.height()));
         if (auto* b = qobject_cast<QPushButton*>(control))
             EXPECT_EQ(b->text(), c.text);
     }
@@ -73,7 +74,9 @@ TEST_F(RuvindaDialog, IsBuiltFromItsTemplate) {
     EXPECT_FALSE(button(IDCANCEL_BUTTON)->isDefault());
     const auto* text = qobject_cast<QLabel*>(dialog->Controls().inOrder()[2]);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), QString::fromUtf8("Dieses Programm installiert zusätzliche Modelle zum Programm Vantrel (VTR)."));
+    EXPECT_EQ(
+        text->text(),
+        QString::fromUtf8("Dieses Programm installiert zusätzliche Modelle zum Programm Vantrel (VTR)."));
     EXPECT_EQ(dialog->Progress()->value(), 0);
 }
 

@@ -51,17 +51,23 @@ std::filesystem::path writeBelow(const std::filesystem::path& folder, const std:
 
 } // namespace
 
-std::filesystem::path InstallerWorld::writeModel(const std::string& relative, const std::string& content) const {
+std::filesystem::path InstallerWorld::writeModel(const std::string& relative,
+                                                 const std::string& content) const {
     return writeBelow(model_, relative, content);
 }
 
-std::filesystem::path InstallerWorld::writeSimulator(const std::string& relative, const std::string& content) const {
+std::filesystem::path InstallerWorld::writeSimulator(const std::string& relative,
+                                                     const std::string& content) const {
     return writeBelow(simulator_, relative, content);
 }
 
-std::string InstallerWorld::readSimulator(const std::string& relative) const { return readNative(simulator_ / relative); }
+std::string InstallerWorld::readSimulator(const std::string& relative) const {
+    return readNative(simulator_ / relative);
+}
 
-std::string InstallerWorld::modelDirectory() const { return win::fromNative(model_.string()); }
+std::string InstallerWorld::modelDirectory() const {
+    return win::fromNative(model_.string());
+}
 
 std::string readNative(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

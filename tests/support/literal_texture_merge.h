@@ -62,7 +62,8 @@ inline long long lowestListed(const std::string& list, int low, int high) {
     return best;
 }
 
-inline std::size_t findInsertPosition(std::string& list, int id, int last, bool replace, UpwardSearch search) {
+inline std::size_t findInsertPosition(std::string& list, int id, int last, bool replace,
+                                      UpwardSearch search) {
     for (;;) {
         const std::size_t key = list.find("id(" + std::to_string(id) + ")");
         if (key != std::string::npos) {

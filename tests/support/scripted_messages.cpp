@@ -16,7 +16,9 @@ ScriptedMessages::ScriptedMessages(std::deque<int> answers) : answers_(std::move
     });
 }
 
-ScriptedMessages::~ScriptedMessages() { ui::setMessageBoxHandler(std::move(previous_)); }
+ScriptedMessages::~ScriptedMessages() {
+    ui::setMessageBoxHandler(std::move(previous_));
+}
 
 std::vector<std::string> ScriptedMessages::texts() const {
     std::vector<std::string> out;
