@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     if (WantsCommandLine(arguments))
         return RunCommandLine(arguments);
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Ruvinda");
+    QApplication::setApplicationVersion("1.0.0.1");
     ui::installQtMessageBox();
     const std::optional<std::string> folder =
         arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]);
