@@ -276,7 +276,7 @@ std::size_t TextureListText::FindAfterLastIdOpening() const {
 }
 
 int TextureListText::NumberAt(std::size_t pos) const {
-    // Only blanks, one sign and digits take part; past 24 digits the result is clamped anyway.
+    // Only blanks, one sign and digits take part; past 24 significant digits the result is clamped anyway.
     std::string number;
     Cursor at(*this, pos);
     while (!at.AtEnd() && isBlank(at.Current()))
@@ -285,8 +285,12 @@ int TextureListText::NumberAt(std::size_t pos) const {
         number += at.Current();
         at.Next();
     }
-    for (; !at.AtEnd() && isDigit(at.Current()) && number.size() < 25; at.Next())
-        number += at.Current();
+    bool significant = false; // leading zeros add nothing, however many there are
+    for (; !at.AtEnd() && isDigit(at.Current()) && number.size() < 25; at.Next()) {
+        significant |= at.Current() != '0';
+        if (significant)
+            number += at.Current();
+    }
     return ToInt(number);
 }
 
