@@ -27,7 +27,8 @@ Mod2PointData point(std::int32_t kind, float x, std::int32_t texture = 0) {
 // Every point kind, every primitive kind, two placements, and trailer texts.
 Mod2FileData fullFile() {
     Mod2SubmeshData first;
-    first.points = {point(0, 1), point(2, 2, 12), point(3, 3), point(4, 4, 13), point(2, 5, 12), point(4, 6, -2)};
+    first.points = {point(0, 1),     point(2, 2, 12), point(3, 3),
+                    point(4, 4, 13), point(2, 5, 12), point(4, 6, -2)};
     first.triangleIndices = {1, 2, 3, 4, 5, 6};
     first.pointIndices = {6};
     first.lineIndices = {1, 2};
@@ -46,7 +47,9 @@ Mod2FileData fullFile() {
     return {.submeshes = {first, second}, .trailerTexts = {"eins", "", "drei", "vier"}, .trailerValue = 77};
 }
 
-bool read(Mod2Mesh& mesh, const std::vector<std::uint8_t>& bytes) { return mesh.readStream(bytes, "fixture.mod2"); }
+bool read(Mod2Mesh& mesh, const std::vector<std::uint8_t>& bytes) {
+    return mesh.readStream(bytes, "fixture.mod2");
+}
 
 TEST(Mod2Mesh, ReadsEveryRecord) {
     RecordedOutput output;
@@ -216,7 +219,8 @@ TEST(Mod2Mesh, EveryTruncatedPrefixIsRejectedWithAWarning) {
         SCOPED_TRACE(length);
         RecordedOutput output;
         Mod2Mesh mesh;
-        const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(length));
         ASSERT_FALSE(read(mesh, prefix));
         ASSERT_EQ(output.messageTexts(), std::vector<std::string>{damagedMessage});
     }
@@ -238,12 +242,14 @@ TEST(Mod2Mesh, CountsBeyondTheFileAreRejectedBeforeAllocating) {
         return out.bytes();
     };
     const Case cases[] = {
-        {"submeshes", [] {
+        {"submeshes",
+         [] {
              LittleEndianWriter out;
              out.u8(18).i32(0x7FFFFFFF);
              return out.bytes();
          }()},
-        {"negative submeshes", [] {
+        {"negative submeshes",
+         [] {
              LittleEndianWriter out;
              out.u8(18).i32(-1).i32(0);
              return out.bytes();
