@@ -33,7 +33,10 @@ GsbFileData fullScene() {
     parent.secondText = "zwei";
     parent.namedValues = {{"a", 1}, {"b", -2}};
     parent.children = {node("Kind", "kind", sceneTranslation(0, 0, 1))};
-    return {.nodes = {parent, node("Leer", "")}, .sceneName = "haus"};
+    GsbFileData file;
+    file.nodes = {parent, node("Leer", "")};
+    file.sceneName = "haus";
+    return file;
 }
 
 bool read(GsbScene& scene, const std::vector<std::uint8_t>& bytes) {
@@ -155,7 +158,7 @@ TEST(GsbScene, EveryTruncatedPrefixIsRejectedWithAWarning) {
 }
 
 TEST(GsbScene, CountsBeyondTheFileAndDeepNestingAreRejected) {
-    const std::vector<std::uint8_t> oneNode = writeGsb({.nodes = {node("A", "")}, .sceneName = "s"});
+    const std::vector<std::uint8_t> oneNode = writeGsb({node("A", "")}, "s");
     const std::size_t nameEnd = oneNode.size() - 4 - 8 - 4 - 4 - 4 - 4; // child count follows the name "A"
     GsbNodeData deep = node("x", "");
     for (int i = 0; i < GsbScene::maxNodeDepth; ++i) {
@@ -172,7 +175,7 @@ TEST(GsbScene, CountsBeyondTheFileAndDeepNestingAreRejected) {
         {"negative nodes", patched(oneNode, 9, 0xFFFFFFFF)},
         {"children", patched(oneNode, nameEnd, 1000)},
         {"named values", patched(oneNode, nameEnd + 8, 0x10000000)},
-        {"nested too deep", writeGsb({.nodes = {deep}})},
+        {"nested too deep", writeGsb({deep}, "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +202,7 @@ protected:
         p.texture = texture;
         submesh.points = {p};
         submesh.placements = {Mod2PlacementData{}};
-        const std::vector<std::uint8_t> bytes = writeMod2({.submeshes = {submesh}});
+        const std::vector<std::uint8_t> bytes = writeMod2(std::vector{submesh});
         dir_.write(name, std::string(bytes.begin(), bytes.end()));
     }
 

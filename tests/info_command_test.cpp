@@ -63,7 +63,7 @@ TEST_F(InfoCommand, DescribesTheOpenedModel) {
     placement.translation = {7, 8, 9};
     submesh.placements = {placement};
     Mod2SubmeshData bare;
-    const std::vector<std::uint8_t> mesh = writeMod2({.submeshes = {submesh, bare}});
+    const std::vector<std::uint8_t> mesh = writeMod2(std::vector{submesh, bare});
     dir_.write("M\u00e4use.mod2", std::string(mesh.begin(), mesh.end()));
     dir_.write("M\u00e4use.body", "[Textur5]\nEdit=Gr\xfcn\nFile=bild.bmp\nTransFarbe=FF00FF\n");
 
@@ -111,7 +111,7 @@ TEST_F(InfoCommand, RecordsDiagnosticsAndKeepsEveryFieldForAFileThatIsNoModel) {
     GsbNodeData node;
     node.name = "Kn\xf6tchen";
     node.tag = 20;
-    const std::vector<std::uint8_t> scene = writeGsb({.nodes = {node}});
+    const std::vector<std::uint8_t> scene = writeGsb({node}, "");
     dir_.write("s.gsb", std::string(scene.begin(), scene.end()));
     const json result = info((dir_.path() / "s.gsb").string());
     EXPECT_EQ(result["diagnostics"], json::array({"Name: Kn\u00f6tchen"}));

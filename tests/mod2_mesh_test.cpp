@@ -44,7 +44,11 @@ Mod2FileData fullFile() {
     placement.word5 = 5;
     first.placements = {placement, Mod2PlacementData{}};
     Mod2SubmeshData second; // nothing at all, no placements
-    return {.submeshes = {first, second}, .trailerTexts = {"eins", "", "drei", "vier"}, .trailerValue = 77};
+    Mod2FileData file;
+    file.submeshes = {first, second};
+    file.trailerTexts = {"eins", "", "drei", "vier"};
+    file.trailerValue = 77;
+    return file;
 }
 
 bool read(Mod2Mesh& mesh, const std::vector<std::uint8_t>& bytes) {

@@ -19,7 +19,7 @@ std::string meshBytes(std::int32_t texture) {
     p.texture = texture;
     submesh.points = {p};
     submesh.placements = {Mod2PlacementData{}};
-    const std::vector<std::uint8_t> bytes = writeMod2({.submeshes = {submesh}});
+    const std::vector<std::uint8_t> bytes = writeMod2(std::vector{submesh});
     return {bytes.begin(), bytes.end()};
 }
 
@@ -27,7 +27,7 @@ std::string sceneBytes() {
     GsbNodeData node;
     node.name = "Dach";
     node.meshName = "dach";
-    const std::vector<std::uint8_t> bytes = writeGsb({.nodes = {node}, .sceneName = "haus"});
+    const std::vector<std::uint8_t> bytes = writeGsb({node}, "haus");
     return {bytes.begin(), bytes.end()};
 }
 
@@ -169,8 +169,9 @@ TEST_F(ModelOpen, SelectionAndEnablingFollowTheEditableTextures) {
         EXPECT_EQ(model.textureCombo.enabled, c.comboEnabled);
         EXPECT_EQ(model.selectedTexture, c.selected);
         EXPECT_TRUE(model.findTextureEnabled); // the table holds 3 and 4 from the script and the meshes
-        if (c.selected < 0)
+        if (c.selected < 0) {
             EXPECT_EQ(model.pictureName, "");
+        }
     }
 }
 
