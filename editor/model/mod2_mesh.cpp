@@ -240,11 +240,15 @@ bool Mod2Mesh::loadFile(std::string_view path) {
     // Read in pieces while parsing: a large mesh is not held twice in memory.
     ByteReader in(file->size(),
                   [&file](std::uint8_t* into, std::size_t maxBytes) { return file->read(into, maxBytes); });
-    return Mod2Reader(in, path).readMesh(*this);
+    return readStream(in, path);
 }
 
 bool Mod2Mesh::readStream(std::span<const std::uint8_t> bytes, std::string_view path) {
     ByteReader in(bytes);
+    return readStream(in, path);
+}
+
+bool Mod2Mesh::readStream(ByteReader& in, std::string_view path) {
     return Mod2Reader(in, path).readMesh(*this);
 }
 

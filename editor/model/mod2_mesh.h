@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class ByteReader;
 class TextureTable;
 
 struct Mod2PointTag {
@@ -63,6 +64,8 @@ public:
     // Reads a whole file held in memory into this empty mesh; path names it in messages. On false the
     // mesh holds what was read so far and must not be used.
     bool readStream(std::span<const std::uint8_t> bytes, std::string_view path);
+    // The same from a reader, in memory or over a file read in pieces.
+    bool readStream(ByteReader& in, std::string_view path);
 
     // Every placement P becomes P × world.
     void transformPlacements(const Matrix4& world);
