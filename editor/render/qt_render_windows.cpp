@@ -35,5 +35,6 @@ void QtRenderWindows::closeMainWindow() {
     if (mainWindow_)
         QMetaObject::invokeMethod(mainWindow_, "close", Qt::QueuedConnection);
     else if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
 }

@@ -109,7 +109,9 @@ int squishFlags(Format format) {
     }
 }
 
-float channel(std::uint32_t color, int shift) { return static_cast<float>((color >> shift) & 0xFF) / 255.0f; }
+float channel(std::uint32_t color, int shift) {
+    return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
+}
 
 } // namespace
 
@@ -216,7 +218,8 @@ bool GlDevice::createFramebuffer() {
             parameters_.backBufferHeight = static_cast<std::uint32_t>(std::max(1, window->height()));
         }
     }
-    const int width = static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferWidth, 1, caps_.maxTextureWidth));
+    const int width =
+        static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferWidth, 1, caps_.maxTextureWidth));
     const int height =
         static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferHeight, 1, caps_.maxTextureHeight));
     parameters_.backBufferWidth = static_cast<std::uint32_t>(width);
@@ -229,7 +232,8 @@ bool GlDevice::createFramebuffer() {
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_->glGenRenderbuffers(1, &colorBuffer_);
     gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width, height);
+    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width,
+                               height);
     gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
     if (parameters_.enableAutoDepthStencil) {
         const unsigned depthFormat = depthBufferFormat(parameters_.autoDepthStencilFormat);
@@ -277,8 +281,11 @@ void GlDevice::enterFullscreen() {
     WindowHandle window = presentWindow();
     if (!window)
         return;
-    if (screen_)
+    if (screen_) {
         window->setScreen(screen_);
+        // Also without a window manager that honours the fullscreen state.
+        window->setGeometry(screen_->geometry());
+    }
     window->showFullScreen();
     window->requestActivate();
 }
@@ -544,7 +551,9 @@ void GlDevice::bindVertexLayout() {
     const States& s = *states_;
     const gl::VertexLayout layout = *gl::vertexLayout(s.vertexFormat);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, s.stream->name);
-    const auto offset = [](int bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); };
+    const auto offset = [](int bytes) {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
+    };
     const auto stride = static_cast<int>(s.stride);
     gl_->glEnableVertexAttribArray(GlPipeline::position);
     gl_->glVertexAttribPointer(GlPipeline::position, 3, GL_FLOAT, GL_FALSE, stride, offset(layout.position));
@@ -567,7 +576,8 @@ void GlDevice::bindVertexLayout() {
     }
     if (layout.texCoord >= 0) {
         gl_->glEnableVertexAttribArray(GlPipeline::texCoord);
-        gl_->glVertexAttribPointer(GlPipeline::texCoord, 2, GL_FLOAT, GL_FALSE, stride, offset(layout.texCoord));
+        gl_->glVertexAttribPointer(GlPipeline::texCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                                   offset(layout.texCoord));
     } else {
         gl_->glDisableVertexAttribArray(GlPipeline::texCoord);
         context_.functions()->glVertexAttrib4f(GlPipeline::texCoord, 0, 0, 0, 1);
@@ -589,14 +599,15 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
         const std::span<const std::uint8_t> bytes = texture.levelBytes(level);
         const auto target = static_cast<int>(level);
         if (!upload->compressed) {
-            gl_->glTexImage2D(GL_TEXTURE_2D, target, static_cast<int>(upload->internalFormat), width, height, 0,
-                              upload->format, upload->type, bytes.data());
+            gl_->glTexImage2D(GL_TEXTURE_2D, target, static_cast<int>(upload->internalFormat), width, height,
+                              0, upload->format, upload->type, bytes.data());
         } else if (info_.compressedTextures) {
             gl_->glCompressedTexImage2D(GL_TEXTURE_2D, target, upload->internalFormat, width, height, 0,
                                         static_cast<int>(bytes.size()), bytes.data());
         } else {
             decompressed.assign(static_cast<std::size_t>(width) * height * 4, 0);
-            squish::DecompressImage(decompressed.data(), width, height, bytes.data(), squishFlags(texture.format()));
+            squish::DecompressImage(decompressed.data(), width, height, bytes.data(),
+                                    squishFlags(texture.format()));
             gl_->glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                               decompressed.data());
         }
@@ -712,8 +723,8 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
     return S_OK;
 }
 
-HRESULT GlDevice::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
-                        std::uint32_t stencil) {
+HRESULT GlDevice::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
+                        float z, std::uint32_t stencil) {
     if (!makeCurrent())
         return D3DERR_DRIVERINTERNALERROR;
     unsigned mask = 0;

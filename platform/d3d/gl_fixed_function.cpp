@@ -79,7 +79,9 @@ unsigned minificationFilter(std::uint32_t minFilter, std::uint32_t mipFilter) {
     }
 }
 
-unsigned magnificationFilter(std::uint32_t magFilter) { return magFilter >= D3DTEXF_LINEAR ? kLinear : kNearest; }
+unsigned magnificationFilter(std::uint32_t magFilter) {
+    return magFilter >= D3DTEXF_LINEAR ? kLinear : kNearest;
+}
 
 std::optional<TextureUpload> textureUpload(Format format) {
     constexpr unsigned kBgra = 0x80E1, kRgb = 0x1907, kUnsignedByte = 0x1401, kShort565 = 0x8363,
@@ -112,7 +114,8 @@ std::optional<TextureUpload> textureUpload(Format format) {
 }
 
 std::optional<VertexLayout> vertexLayout(std::uint32_t vertexFormat) {
-    constexpr std::uint32_t known = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+    constexpr std::uint32_t known =
+        D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
     if ((vertexFormat & ~known) != 0 || !(vertexFormat & D3DFVF_XYZ))
         return std::nullopt;
     VertexLayout layout;
