@@ -21,7 +21,7 @@ void spin(int milliseconds) {
 }
 
 TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
-    ensureGuiApplication();
+    guiApplication();
     QWidget mainWindow;
     int calls = 0;
     bool wanted = true;
@@ -48,7 +48,7 @@ TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
 class FullscreenWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureGuiApplication();
+        guiApplication();
         direct3D->adapters = {typicalAdapter()};
         ASSERT_EQ(host.create(), d3d::S_OK);
     }
