@@ -1,0 +1,66 @@
+#include "installer/installer_dlg.h"
+
+#include "installer/application_icon.h"
+#include "installer/dialog_resources.h"
+#include "installer/installation_run.h"
+#include "installer/installer_about_dlg.h"
+#include "installer/progress_control.h"
+#include "installer/string_table.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+class ProgressBarControl : public ProgressControl {
+public:
+    explicit ProgressBarControl(QProgressBar& bar) : bar_(bar) {}
+    void SetRange(int low, int high) override { bar_.setRange(low, high); }
+    void SetPos(int position) override {
+        bar_.setValue(position);
+        bar_.repaint(); // the run holds the event loop, so show each step now
+    }
+
+private:
+    QProgressBar& bar_;
+};
+
+} // namespace
+
+CInstallerDlg::CInstallerDlg(std::string modelDirectory, QWidget* parent)
+    : QDialog(parent), icon_(ApplicationIcon()), modelDirectory_(std::move(modelDirectory)) {
+    controls_ = ui::buildDialog(*this, InstallerDialogTemplate(), icon_);
+    progress_ = controls_.get<QProgressBar>(IDC_PROGRESS);
+    connect(controls_.get<QPushButton>(IDOK_BUTTON), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(controls_.get<QPushButton>(IDCANCEL_BUTTON), &QPushButton::clicked, this, &QDialog::reject);
+
+    menu_ = new QMenu(this);
+    if (const std::string_view about = LoadString(IDS_ABOUTBOX); !about.empty()) {
+        menu_->addSeparator();
+        QAction* action = menu_->addAction(QString::fromUtf8(about.data(), static_cast<qsizetype>(about.size())));
+        action->setData(static_cast<int>(IDM_ABOUTBOX));
+        connect(action, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    }
+    setWindowIcon(icon_);
+    controls_.get<QPushButton>(IDOK_BUTTON)->setFocus();
+}
+
+void CInstallerDlg::contextMenuEvent(QContextMenuEvent* event) { menu_->exec(event->globalPos()); }
+
+void CInstallerDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == IDM_ABOUTBOX) {
+        CInstallerAboutDlg about(this);
+        about.exec();
+    }
+}
+
+void CInstallerDlg::OnOK() {
+    ProgressBarControl progress(*progress_);
+    setEnabled(false); // no input while the run and its messages go on
+    const InstallOutcome outcome = RunInstallation(modelDirectory_, this, progress);
+    setEnabled(true);
+    if (outcome != InstallOutcome::simulatorMissing)
+        accept();
+}

@@ -1,0 +1,56 @@
+#include "installer/string_table.h"
+
+#include "platform/ui/message_box.h"
+
+namespace {
+
+struct StringEntry {
+    unsigned id;
+    std::string_view text;
+};
+
+constexpr StringEntry stringTable[] = {
+    {IDS_ABOUTBOX, "Inf&o über Ruvinda..."},
+    {IDS_SIMULATOR_MISSING,
+     "Das Programm Vantrel ist auf diesem System nicht installiert. Der Vorgang wird abgebrochen."},
+    {IDS_INSTALL_FAILED, "Die Installation konnte nicht korrekt durchgeführt werden."},
+    {IDS_INSTALL_SUCCEEDED, "Installation erfolgreich abgeschlossen."},
+    {IDS_COPY_FAILED, "Das Kopieren der Datei %s nach %s schlägt fehl. Diese Fehler tritt auch auf, wenn eine "
+                      "Schreibschutz aktiviert ist."},
+    {IDS_TARGET_NEWER, "Die Datei:\n\n%s\n\nist neuer als diejenige welche sie ersetzen soll:\n\n%s.\n\nEs wird "
+                       "empfohlen, die vorhandene Datei beizubehalten. \n\nSoll die vorhandene Datei beibehalten "
+                       "werden?"},
+};
+
+} // namespace
+
+std::string_view LoadString(unsigned id) {
+    for (const StringEntry& entry : stringTable)
+        if (entry.id == id)
+            return entry.text;
+    return {};
+}
+
+std::string FormatString(unsigned id, std::string_view first, std::string_view second) {
+    const std::string_view format = LoadString(id);
+    const std::string_view arguments[] = {first, second};
+    std::string out;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && used < 2) {
+            out += arguments[used++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+int ShowMessage(QWidget* owner, std::string_view text, unsigned style) {
+    const unsigned buttons = style & 0x0F;
+    if ((style & 0xF0) == 0)
+        style |= buttons == ui::MB_YESNO || buttons == ui::MB_YESNOCANCEL ? ui::MB_ICONQUESTION
+                                                                          : ui::MB_ICONEXCLAMATION;
+    return ui::messageBox(owner, text, applicationName, style);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+// Ruvinda's string table (UTF-8) and the caption of its messages.
+enum StringId : unsigned {
+    IDS_ABOUTBOX = 101,
+    IDS_SIMULATOR_MISSING = 102,
+    IDS_INSTALL_FAILED = 103,
+    IDS_INSTALL_SUCCEEDED = 104,
+    IDS_COPY_FAILED = 105,
+    IDS_TARGET_NEWER = 106,
+};
+
+inline constexpr std::string_view applicationName = "Ruvinda";
+
+// The text of a string id; empty for an unknown id.
+std::string_view LoadString(unsigned id);
+// The text with its "%s" placeholders replaced by the arguments in order.
+std::string FormatString(unsigned id, std::string_view first, std::string_view second);
+
+// Shows a message through the message seam as the framework's message box does: the application's
+// name as caption, an exclamation mark for OK and a question mark for Yes/No. Returns the answer.
+int ShowMessage(QWidget* owner, std::string_view text, unsigned style);

@@ -1,0 +1,118 @@
+#include "installer/install_job.h"
+
+#include "platform/win/file_attributes.h"
+#include "platform/win/file_system.h"
+
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Every ')' and '{' is followed by a tab, every '}' by a line break and two tabs.
+void appendNormalised(std::string& out, std::string_view word) {
+    for (const char c : word) {
+        out += c;
+        if (c == ')' || c == '{')
+            out += '\t';
+        else if (c == '}')
+            out += "\n\t\t";
+    }
+}
+
+} // namespace
+
+bool InstallJob::MergeTextureScript() {
+    if (!scriptReader_.FindSection("Texturskript"))
+        return false;
+    if (!LoadTextureList())
+        return false;
+    std::string entry;
+    while (scriptReader_.ReadEntry(entry))
+        MergeTextureEntry(entry);
+    return SaveTextureList();
+}
+
+void InstallJob::MergeTextureEntry(std::string_view entry) {
+    const std::size_t arrow = entry.find(">>");
+    if (arrow == std::string_view::npos)
+        return;
+    const int last = LastTextureId();
+    const int id = ToInt(entry.substr(0, arrow));
+    const std::size_t at = FindInsertPosition(id, last, true);
+    std::string block;
+    appendNormalised(block, entry.substr(arrow + 2));
+    textureListText_.Insert(at, block);
+}
+
+std::string NormaliseTextureList(std::string_view file) {
+    std::string text;
+    text.reserve(file.size() + file.size() / 4);
+    for (std::size_t pos = 0; pos < file.size();) {
+        while (pos < file.size() && isBlank(file[pos]))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < file.size() && !isBlank(file[pos]))
+            ++pos;
+        if (pos == start)
+            continue;
+        const std::string_view word = file.substr(start, pos - start);
+        text += word;
+        if (word.back() == ')' || word.back() == '{')
+            text += '\t';
+        else if (word.back() == '}')
+            text += "\n\t\t";
+    }
+    return text;
+}
+
+bool InstallJob::LoadTextureList() {
+    const auto bytes = win::readFile(textureListPath_, maxTextureListBytes);
+    if (!bytes)
+        return false;
+    const std::string_view file(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    textureListText_.Assign(NormaliseTextureList(file));
+    return true;
+}
+
+bool InstallJob::SaveTextureList() {
+    // Replacing the file by renaming would pass a write protection that writing it in place honours.
+    if (win::isReadOnly(textureListPath_))
+        return false;
+    std::string out;
+    const std::string text = textureListText_.Str();
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return win::writeFileAtomic(textureListPath_, out.data(), out.size());
+}
+
+int InstallJob::LastTextureId() const {
+    const std::size_t after = textureListText_.FindAfterLastIdOpening();
+    return after == TextureListText::npos ? 0 : textureListText_.NumberAt(after);
+}
+
+std::size_t InstallJob::FindInsertPosition(int id, int last, bool replace) {
+    const std::size_t end = textureListText_.Size();
+    std::size_t key = textureListText_.FindKey(id);
+    if (key == TextureListText::npos && id < last) {
+        // The upward search for the next listed number, in one step however far away it is.
+        replace = false;
+        if (const auto above = textureListText_.LowestKeyIn(id + 1, last))
+            key = textureListText_.FindKey(*above);
+    }
+    if (key != TextureListText::npos) {
+        const std::size_t start = textureListText_.FindTextureStartBefore(key);
+        if (start == TextureListText::npos)
+            return end; // a key outside any texture block: append
+        if (replace)
+            textureListText_.Erase(start, BlockEnd(start) - start + 1);
+        return start;
+    }
+    const std::size_t lastBrace = textureListText_.FindLastCloseBrace();
+    return lastBrace == TextureListText::npos ? end : lastBrace;
+}
+
+std::size_t InstallJob::BlockEnd(std::size_t start) const { return textureListText_.MatchingBrace(start); }

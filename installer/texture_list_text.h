@@ -1,0 +1,75 @@
+#pragma once
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The standard text-to-integer conversion (blanks, sign, digits); out-of-range numbers stop at the
+// int limits, as on the system the lists come from.
+int ToInt(std::string_view text);
+
+// The simulator's texture list held in memory for merging. The text lives in chunks of a few
+// kilobytes cut only next to white space, so that no "id(<n>)" key or "Textur{" crosses a cut; each
+// chunk indexes its keys, so that inserting, removing and every search stay cheap however long the
+// list and however sparse its numbers.
+class TextureListText {
+public:
+    static constexpr std::size_t npos = std::string::npos;
+
+    TextureListText() = default;
+    explicit TextureListText(std::string_view text) { Assign(text); }
+
+    void Assign(std::string_view text);
+    std::string Str() const;
+    std::size_t Size() const { return size_; }
+
+    // First occurrence of "id(<number>)", number in plain decimal; npos when absent.
+    std::size_t FindKey(int number) const;
+    // The smallest number in [low, high] that has a key in the list.
+    std::optional<int> LowestKeyIn(int low, int high) const;
+    // Start of the last "Textur{" that begins at or before pos; npos when none.
+    std::size_t FindTextureStartBefore(std::size_t pos) const;
+    // Position of the last '}'; npos when none.
+    std::size_t FindLastCloseBrace() const;
+    // Position just after the last "id("; npos when none.
+    std::size_t FindAfterLastIdOpening() const;
+    // The number at pos read as the standard conversion does (blanks, sign, digits), clamped to int.
+    int NumberAt(std::size_t pos) const;
+    // The '}' closing the first '{' at or after start; Size() when the braces do not balance.
+    std::size_t MatchingBrace(std::size_t start) const;
+
+    void Insert(std::size_t pos, std::string_view text);
+    void Erase(std::size_t first, std::size_t count);
+
+private:
+    struct Chunk {
+        std::string text;
+        std::unordered_map<int, std::size_t> firstKey; // number -> offset of its first key
+        std::size_t lastTextureStart = npos;
+        std::size_t lastCloseBrace = npos;
+        std::size_t lastIdOpening = npos;
+    };
+    struct Place {
+        std::size_t chunk;
+        std::size_t offset;
+    };
+
+    Place Locate(std::size_t pos) const;
+    std::size_t StartOf(std::size_t chunk) const;
+    void Index(std::size_t chunk);
+    void Unindex(std::size_t chunk);
+    void Merge(std::size_t left);
+    void Settle(std::size_t chunk);
+    void SplitIfLarge(std::size_t chunk);
+    bool SafeCut(std::size_t left) const;
+
+    // A sequential reader across chunks, for walks that may leave the chunk they start in.
+    class Cursor;
+
+    std::vector<Chunk> chunks_;
+    std::map<int, std::size_t> chunksWithKey_; // number -> how many chunks hold its key
+    std::size_t size_ = 0;
+};

@@ -1,0 +1,40 @@
+#include "platform/win/file_times.h"
+
+#include "platform/win/native_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win {
+namespace {
+
+constexpr std::uint64_t secondsFrom1601To1970 = 11644473600u;
+constexpr std::uint64_t intervalsPerSecond = 10000000u;
+
+} // namespace
+
+std::optional<FileTime> lastWriteTime(std::string_view path) {
+    const int fd = ::open(toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec >= 0;
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(st.st_mtim.tv_sec) + secondsFrom1601To1970) * intervalsPerSecond +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+}
+
+bool setLastWriteTime(std::string_view path, FileTime time) {
+    if (time < secondsFrom1601To1970 * intervalsPerSecond)
+        return false;
+    const std::uint64_t since1970 = time - secondsFrom1601To1970 * intervalsPerSecond;
+    struct timespec times[2] = {{0, UTIME_OMIT},
+                                {static_cast<time_t>(since1970 / intervalsPerSecond),
+                                 static_cast<long>(since1970 % intervalsPerSecond) * 100}};
+    return utimensat(AT_FDCWD, toNative(path).c_str(), times, 0) == 0;
+}
+
+} // namespace win

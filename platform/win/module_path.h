@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+namespace win {
+
+// The full path of the running program's executable, Windows-style (empty when unknown).
+std::string moduleFileName();
+
+} // namespace win
