@@ -304,9 +304,12 @@ BENCHMARK_TEMPLATE(drawFrames, DirectSide)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && !run.error_occurred)
-                frameMs[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions the median stands for the run.
+        for (const Run& run : runs) {
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                continue;
+            frameMs[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> frameMs;

@@ -1,8 +1,8 @@
 #include "demo/cube_host.h"
 
 #include "platform/d3d/vertex_buffer.h"
+#include "platform/d3dx/matrix.h"
 
-#include <cmath>
 #include <cstring>
 
 using namespace d3d;
@@ -77,22 +77,11 @@ Texture* makeCheckerboard() {
     return texture;
 }
 
-Matrix rotationY(float a) {
-    Matrix m;
-    m.m[0][0] = std::cos(a);
-    m.m[0][2] = -std::sin(a);
-    m.m[2][0] = std::sin(a);
-    m.m[2][2] = std::cos(a);
-    return m;
-}
-
-Matrix rotationX(float a) {
-    Matrix m;
-    m.m[1][1] = std::cos(a);
-    m.m[1][2] = std::sin(a);
-    m.m[2][1] = -std::sin(a);
-    m.m[2][2] = std::cos(a);
-    return m;
+// The D3DX matrices have the device's layout: sixteen floats, row-vector convention.
+Matrix toDevice(const d3dx::Matrix& matrix) {
+    Matrix converted;
+    std::memcpy(converted.m, matrix.m, sizeof converted.m);
+    return converted;
 }
 
 } // namespace
@@ -143,19 +132,11 @@ HRESULT CubeHost::onDeviceRestored() {
     d.setTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     d.setTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     d.setTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    // Right-handed perspective, a quarter turn of view vertically.
-    const float nearPlane = 0.3f, farPlane = 300.0f;
     const float aspect =
         static_cast<float>(backBufferDesc().width) / static_cast<float>(backBufferDesc().height);
-    const float yScale = 1.0f / std::tan(3.14159265f / 8);
-    Matrix projection;
-    projection.m[0][0] = yScale / aspect;
-    projection.m[1][1] = yScale;
-    projection.m[2][2] = farPlane / (nearPlane - farPlane);
-    projection.m[2][3] = -1;
-    projection.m[3][2] = nearPlane * farPlane / (nearPlane - farPlane);
-    projection.m[3][3] = 0;
-    d.setTransform(D3DTS_PROJECTION, projection);
+    d3dx::Matrix projection;
+    d3dx::matrixPerspectiveFovRH(&projection, 3.14159265f / 4, aspect, 0.3f, 300.0f);
+    d.setTransform(D3DTS_PROJECTION, toDevice(projection));
     Matrix view;
     view.m[3][2] = -6;
     d.setTransform(D3DTS_VIEW, view);
@@ -172,7 +153,11 @@ HRESULT CubeHost::onDrawScene() {
     d.clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x0000AAFF, 1.0f, 0);
     if (failed(d.beginScene()))
         return S_OK;
-    d.setTransform(D3DTS_WORLD, multiply(rotationY(angle_), rotationX(angle_ * 0.7f)));
+    d3dx::Matrix turnY, turnX, world;
+    d3dx::matrixRotationY(&turnY, angle_);
+    d3dx::matrixRotationX(&turnX, angle_ * 0.7f);
+    d3dx::matrixMultiply(&world, &turnY, &turnX);
+    d.setTransform(D3DTS_WORLD, toDevice(world));
     d.setTexture(0, texture_);
     d.setStreamSource(0, cube_, sizeof(Vertex));
     d.setVertexShader(0x142);

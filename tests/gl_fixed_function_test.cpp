@@ -137,3 +137,23 @@ TEST(FixedFunction, MatricesMultiplyAsRowVectors) {
 }
 
 } // namespace
+
+namespace {
+
+// One 4x4 block: colour 0 red, colour 1 blue, the top two rows index 0 and the bottom two index 1.
+TEST(FixedFunction, DecompressedDxtBlocksForDriversWithoutCompression) {
+    const std::vector<std::uint8_t> dxt1{0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x55, 0x55};
+    const std::vector<std::uint8_t> rgba = decompressToRgba(D3DFMT_DXT1, 4, 4, dxt1);
+    ASSERT_EQ(rgba.size(), 64u);
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 4),
+              (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()),
+              (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    // A level smaller than a block still reads one whole block.
+    EXPECT_EQ(decompressToRgba(D3DFMT_DXT1, 2, 1, dxt1).size(), 8u);
+    EXPECT_TRUE(decompressToRgba(D3DFMT_DXT1, 8, 4, dxt1).empty()) << "two blocks needed, one given";
+    EXPECT_TRUE(decompressToRgba(D3DFMT_DXT5, 4, 4, dxt1).empty());
+    EXPECT_TRUE(decompressToRgba(D3DFMT_A8R8G8B8, 1, 1, dxt1).empty());
+}
+
+} // namespace

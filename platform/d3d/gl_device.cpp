@@ -10,8 +10,6 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QScreen>
 
-#include <squish.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -50,7 +48,6 @@ struct GlDevice::States {
     std::uint32_t alphaBlendEnable = 0;
     std::uint32_t specularEnable = 0;
     std::uint32_t lighting = 1;
-    std::uint32_t ambient = 0;
     bool rasterDirty = true;
     bool shadingDirty = true;
 
@@ -94,18 +91,6 @@ unsigned depthBufferFormat(Format format) {
         return GL_DEPTH_COMPONENT32F;
     default:
         return GL_DEPTH_COMPONENT24;
-    }
-}
-
-int squishFlags(Format format) {
-    switch (format) {
-    case D3DFMT_DXT1:
-        return squish::kDxt1;
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-        return squish::kDxt3;
-    default:
-        return squish::kDxt5;
     }
 }
 
@@ -214,8 +199,11 @@ bool GlDevice::createFramebuffer() {
     if (parameters_.windowed && (parameters_.backBufferWidth == 0 || parameters_.backBufferHeight == 0)) {
         // A windowed back buffer without a size takes the window's.
         if (WindowHandle window = presentWindow()) {
-            parameters_.backBufferWidth = static_cast<std::uint32_t>(std::max(1, window->width()));
-            parameters_.backBufferHeight = static_cast<std::uint32_t>(std::max(1, window->height()));
+            const qreal ratio = window->devicePixelRatio();
+            parameters_.backBufferWidth =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->width() * ratio)));
+            parameters_.backBufferHeight =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->height() * ratio)));
         }
     }
     const int width =
@@ -447,8 +435,7 @@ HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
         s.shadingDirty = true;
         return S_OK;
     case D3DRS_AMBIENT:
-        s.ambient = value;
-        return S_OK;
+        return S_OK; // with the default material there is nothing for ambient light to light
     default:
         return D3DERR_INVALIDCALL;
     }
@@ -592,7 +579,6 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
         gl_->glGenTextures(1, &uploaded.name);
     gl_->glBindTexture(GL_TEXTURE_2D, uploaded.name);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> decompressed;
     for (std::uint32_t level = 0; level < texture.levelCount(); ++level) {
         const auto width = static_cast<int>(texture.levelWidth(level));
         const auto height = static_cast<int>(texture.levelHeight(level));
@@ -605,9 +591,11 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
             gl_->glCompressedTexImage2D(GL_TEXTURE_2D, target, upload->internalFormat, width, height, 0,
                                         static_cast<int>(bytes.size()), bytes.data());
         } else {
-            decompressed.assign(static_cast<std::size_t>(width) * height * 4, 0);
-            squish::DecompressImage(decompressed.data(), width, height, bytes.data(),
-                                    squishFlags(texture.format()));
+            const std::vector<std::uint8_t> decompressed =
+                gl::decompressToRgba(texture.format(), static_cast<std::uint32_t>(width),
+                                     static_cast<std::uint32_t>(height), bytes);
+            if (decompressed.empty())
+                continue;
             gl_->glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                               decompressed.data());
         }

@@ -1,6 +1,9 @@
 #include "platform/d3d/gl_fixed_function.h"
 
 #include "platform/d3d/render_state.h"
+#include "platform/d3d/texture.h"
+
+#include <squish.h>
 
 namespace d3d::gl {
 namespace {
@@ -111,6 +114,19 @@ std::optional<TextureUpload> textureUpload(Format format) {
     default:
         return std::nullopt;
     }
+}
+
+std::vector<std::uint8_t> decompressToRgba(Format format, std::uint32_t width, std::uint32_t height,
+                                           std::span<const std::uint8_t> blocks) {
+    if (!isBlockCompressed(format) || blocks.size() < levelSize(format, width, height))
+        return {};
+    const int flags = format == D3DFMT_DXT1                            ? squish::kDxt1
+                      : format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? squish::kDxt3
+                                                                       : squish::kDxt5;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
+                            flags);
+    return rgba;
 }
 
 std::optional<VertexLayout> vertexLayout(std::uint32_t vertexFormat) {

@@ -47,8 +47,8 @@ TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
 
 class FullscreenWindowTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { guiApplication(); } // before the window member exists
     void SetUp() override {
-        guiApplication();
         direct3D->adapters = {typicalAdapter()};
         ASSERT_EQ(host.create(), d3d::S_OK);
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 // Vertices of the preview's two formats.
 struct TexturedVertex { // 0x142
