@@ -85,3 +85,11 @@ private:
 };
 
 } // namespace d3d
+
+// Formats that only pictures report (image information), never a texture in memory.
+namespace d3d {
+constexpr Format D3DFMT_A8 = static_cast<Format>(28);
+constexpr Format D3DFMT_P8 = static_cast<Format>(41);
+constexpr Format D3DFMT_L8 = static_cast<Format>(50);
+constexpr Format D3DFMT_A8L8 = static_cast<Format>(51);
+} // namespace d3d

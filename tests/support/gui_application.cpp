@@ -8,6 +8,8 @@ QApplication& guiApplication() {
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the platform plugins stay loaded until the leak check has run, so that it can
+    // name (and the suppressions can match) what the system libraries keep.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }

@@ -1,0 +1,37 @@
+#include "editor/command_line.h"
+
+#include "editor/convert_command.h"
+#include "editor/info_command.h"
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+namespace {
+
+using CommandFunction = int (*)(std::span<char* const> arguments);
+
+struct Command {
+    std::string_view name;
+    CommandFunction run;
+};
+
+// One row per command; a new command adds its row and its own file.
+constexpr Command commands[] = {
+    {"--info", runInfoCommand},
+    {"--convert", runConvertCommand},
+    {"--image-info", runImageInfoCommand},
+};
+
+} // namespace
+
+int runCommandLine(int argc, char** argv) {
+    if (argc >= 2) {
+        const std::string_view name = argv[1];
+        for (const Command& command : commands)
+            if (command.name == name)
+                return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+    }
+    std::fprintf(stderr, "usage: lackora --info PATH\n");
+    return 2;
+}

@@ -1,0 +1,128 @@
+#include "platform/d3d/gl_pipeline.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cstdio>
+
+namespace d3d {
+namespace {
+
+constexpr const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 diffuse;
+layout(location = 2) in vec4 specular;
+layout(location = 3) in vec2 texCoord;
+uniform mat4 worldViewProjection; // the row-vector product, read column-major: M * p is p x M
+uniform bool lighting;
+out vec4 vertexDiffuse;
+out vec4 vertexSpecular;
+out vec2 vertexTexCoord;
+void main() {
+    vec4 clip = worldViewProjection * vec4(position, 1.0);
+    clip.z = 2.0 * clip.z - clip.w; // clip depth 0..w becomes OpenGL's -w..w
+    gl_Position = clip;
+    // Lit without lights and with the default material, only the vertex alpha is left.
+    vertexDiffuse = lighting ? vec4(0.0, 0.0, 0.0, diffuse.a) : diffuse;
+    vertexSpecular = lighting ? vec4(0.0) : specular;
+    vertexTexCoord = texCoord;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec4 vertexDiffuse;
+in vec4 vertexSpecular;
+in vec2 vertexTexCoord;
+uniform bool useTexture;
+uniform bool opaqueTexture;
+uniform bool specularEnable;
+uniform bool alphaTest;
+uniform int alphaFunc; // D3DCMP_NEVER 1 ... D3DCMP_ALWAYS 8
+uniform int alphaRef;  // 0..255
+uniform sampler2D stage0;
+out vec4 fragment;
+void main() {
+    vec4 colour = vertexDiffuse;
+    if (useTexture) {
+        vec4 texel = texture(stage0, vertexTexCoord);
+        // Stage 0 modulates colour and takes the texture's alpha.
+        colour = vec4(texel.rgb * colour.rgb, opaqueTexture ? 1.0 : texel.a);
+    }
+    if (specularEnable)
+        colour.rgb = min(colour.rgb + vertexSpecular.rgb, vec3(1.0));
+    if (alphaTest) {
+        int a = int(colour.a * 255.0 + 0.5);
+        bool pass;
+        switch (alphaFunc) {
+        case 1: pass = false; break;
+        case 2: pass = a < alphaRef; break;
+        case 3: pass = a == alphaRef; break;
+        case 4: pass = a <= alphaRef; break;
+        case 5: pass = a > alphaRef; break;
+        case 6: pass = a != alphaRef; break;
+        case 7: pass = a >= alphaRef; break;
+        default: pass = true; break;
+        }
+        if (!pass)
+            discard;
+    }
+    fragment = colour;
+}
+)";
+
+unsigned compile(QOpenGLFunctions_3_3_Core& gl, unsigned kind, const char* source) {
+    const unsigned shader = gl.glCreateShader(kind);
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    int ok = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "shader: %s\n", log);
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl) {
+    const unsigned vertex = compile(gl, GL_VERTEX_SHADER, kVertexShader);
+    const unsigned fragment = compile(gl, GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vertex || !fragment) {
+        gl.glDeleteShader(vertex);
+        gl.glDeleteShader(fragment);
+        return false;
+    }
+    program = gl.glCreateProgram();
+    gl.glAttachShader(program, vertex);
+    gl.glAttachShader(program, fragment);
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(vertex);
+    gl.glDeleteShader(fragment);
+    int ok = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        destroy(gl);
+        return false;
+    }
+    worldViewProjection = gl.glGetUniformLocation(program, "worldViewProjection");
+    lighting = gl.glGetUniformLocation(program, "lighting");
+    useTexture = gl.glGetUniformLocation(program, "useTexture");
+    opaqueTexture = gl.glGetUniformLocation(program, "opaqueTexture");
+    specularEnable = gl.glGetUniformLocation(program, "specularEnable");
+    alphaTest = gl.glGetUniformLocation(program, "alphaTest");
+    alphaFunc = gl.glGetUniformLocation(program, "alphaFunc");
+    alphaRef = gl.glGetUniformLocation(program, "alphaRef");
+    sampler = gl.glGetUniformLocation(program, "stage0");
+    return true;
+}
+
+void GlPipeline::destroy(QOpenGLFunctions_3_3_Core& gl) {
+    if (program)
+        gl.glDeleteProgram(program);
+    program = 0;
+}
+
+} // namespace d3d

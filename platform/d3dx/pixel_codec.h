@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/d3d/d3d_types.h"
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace d3dx {
+
+// One level between four-byte RGBA pixels (rows top first) and a texture format's bytes. DXT goes
+// through libsquish's cluster fit, blocks spread over all cores; DXT2 and DXT4 hold premultiplied
+// colour; A1R5G5B5 cuts alpha at half.
+void encodeLevel(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
+                 std::uint32_t height, std::span<std::uint8_t> out);
+// Several levels at once, so that the blocks of small levels share the cores with the large ones.
+struct LevelToEncode {
+    std::span<const std::uint8_t> rgba;
+    std::uint32_t width, height;
+    std::span<std::uint8_t> out;
+};
+void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels);
+std::vector<std::uint8_t> decodeLevel(d3d::Format format, std::span<const std::uint8_t> bytes,
+                                      std::uint32_t width, std::uint32_t height);
+
+} // namespace d3dx

@@ -1,0 +1,189 @@
+#include "platform/d3dx/texture_creation.h"
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/image.h"
+#include "platform/d3dx/image_info.h"
+#include "platform/d3dx/mip_chain.h"
+#include "platform/d3dx/pixel_codec.h"
+#include "platform/win/file_system.h"
+#include <cstring>
+#include <new>
+
+namespace d3dx {
+namespace {
+
+constexpr std::uint64_t kMostFileBytes = std::uint64_t{1} << 30;
+
+bool isDefault(std::uint32_t value) {
+    return value == 0 || value == D3DX_DEFAULT;
+}
+
+// The picture's top level, and for a DDS file its stored levels in its own format.
+struct Source {
+    ImageInfo info;
+    Image top;
+    std::optional<DdsFile> dds;
+};
+
+bool hasAlpha(d3d::Format format) {
+    return format != d3d::D3DFMT_X8R8G8B8 && format != d3d::D3DFMT_R5G6B5 && format != d3d::D3DFMT_X1R5G5B5;
+}
+
+std::optional<Source> decodeSource(std::span<const std::uint8_t> file) {
+    const std::optional<ImageInfo> info = readImageInfo(file);
+    if (!info)
+        return std::nullopt;
+    Source source{*info, {}, {}};
+    std::optional<Image> image;
+    switch (info->imageFileFormat) {
+    case D3DXIFF_BMP:
+        image = decodeBmp(file);
+        break;
+    case D3DXIFF_PNG:
+        image = decodePng(file);
+        break;
+    case D3DXIFF_JPG:
+        image = decodeJpeg(file);
+        break;
+    case D3DXIFF_TGA:
+        image = decodeTga(file);
+        break;
+    case D3DXIFF_DDS:
+        source.dds = readDds(file);
+        if (!source.dds)
+            return std::nullopt;
+        image = Image{
+            source.dds->width, source.dds->height,
+            decodeLevel(source.dds->format, source.dds->levels[0], source.dds->width, source.dds->height),
+            hasAlpha(source.dds->format)};
+        break;
+    }
+    if (!image)
+        return std::nullopt;
+    source.top = std::move(*image);
+    return source;
+}
+
+d3d::Format chooseFormat(d3d::Format asked, const Source& source) {
+    if (asked == d3d::D3DFMT_UNKNOWN) {
+        if (source.dds)
+            return source.dds->format;
+        return source.top.hasAlpha ? d3d::D3DFMT_A8R8G8B8 : d3d::D3DFMT_X8R8G8B8;
+    }
+    return asked == d3d::D3DFMT_R8G8B8 ? d3d::D3DFMT_X8R8G8B8 : asked;
+}
+
+void applyColourKey(Image& image, std::uint32_t key) {
+    const std::uint8_t r = key >> 16 & 0xFF, g = key >> 8 & 0xFF, b = key & 0xFF, a = key >> 24 & 0xFF;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        if (image.rgba[i] == r && image.rgba[i + 1] == g && image.rgba[i + 2] == b && image.rgba[i + 3] == a)
+            std::memset(&image.rgba[i], 0, 4);
+    image.hasAlpha = true;
+}
+
+// Fills the texture's levels: stored DDS levels of the same format and size are copied as they are;
+// every other level is made from the picture and encoded.
+void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, std::uint32_t mipFilter) {
+    const d3d::Format format = texture.format();
+    const bool sameSize = top.width == source.top.width && top.height == source.top.height;
+    std::uint32_t stored = 0;
+    if (source.dds && source.dds->format == format && sameSize)
+        stored = static_cast<std::uint32_t>(source.dds->levels.size());
+    const std::vector<Image> chain =
+        buildMipChain(top, texture.levelCount(),
+                      mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
+    std::vector<LevelToEncode> toEncode;
+    std::vector<d3d::LockedRect> locks(texture.levelCount());
+    for (std::uint32_t i = 0; i < texture.levelCount(); ++i) {
+        texture.lockRect(i, &locks[i]);
+        d3d::SurfaceDesc desc;
+        texture.getLevelDesc(i, &desc);
+        const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(locks[i].bits), desc.size);
+        if (i < stored) {
+            std::memcpy(out.data(), source.dds->levels[i].data(), desc.size);
+            continue;
+        }
+        const Image& level = i == 0 ? top : chain[i - 1];
+        toEncode.push_back({level.rgba, level.width, level.height, out});
+    }
+    encodeLevels(format, toEncode);
+    for (std::uint32_t i = 0; i < texture.levelCount(); ++i)
+        texture.unlockRect(i);
+}
+
+} // namespace
+
+d3d::HRESULT createTexture(d3d::Device*, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
+                           std::uint32_t usage, d3d::Format format, d3d::Pool pool, d3d::Texture** texture) {
+    if (!texture)
+        return d3d::D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (width == D3DX_DEFAULT)
+        width = 256;
+    if (height == D3DX_DEFAULT)
+        height = 256;
+    if (format == d3d::D3DFMT_UNKNOWN)
+        format = d3d::D3DFMT_A8R8G8B8;
+    return d3d::Texture::create(width, height, isDefault(mipLevels) ? 0 : mipLevels, usage, format, pool,
+                                texture);
+}
+
+d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device*, std::span<const std::uint8_t> file,
+                                             std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format,
+                                             d3d::Pool pool, std::uint32_t, std::uint32_t mipFilter,
+                                             std::uint32_t colourKey, ImageInfo* sourceInfo, void*,
+                                             d3d::Texture** texture) {
+    if (!texture)
+        return d3d::D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    try {
+        std::optional<Source> source = decodeSource(file);
+        if (!source)
+            return d3d::D3DXERR_INVALIDDATA;
+        if (sourceInfo)
+            *sourceInfo = source->info;
+        const d3d::Format chosen = chooseFormat(format, *source);
+        if (!d3d::isTextureFormat(chosen))
+            return d3d::D3DERR_INVALIDCALL;
+        const std::uint32_t w = isDefault(width) ? source->top.width : width;
+        const std::uint32_t h = isDefault(height) ? source->top.height : height;
+        d3d::Texture* made = nullptr;
+        const d3d::HRESULT created =
+            d3d::Texture::create(w, h, isDefault(mipLevels) ? 0 : mipLevels, usage, chosen, pool, &made);
+        if (d3d::failed(created))
+            return created;
+        if (colourKey != 0) {
+            applyColourKey(source->top, colourKey);
+            source->dds.reset(); // stored levels would miss the key
+        }
+        const Image top = resizeImage(source->top, w, h);
+        fillLevels(*made, *source, top, mipFilter);
+        *texture = made;
+        return d3d::S_OK;
+    } catch (const std::bad_alloc&) {
+        return d3d::E_OUTOFMEMORY;
+    }
+}
+
+d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path, std::uint32_t width,
+                                     std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
+                                     d3d::Format format, d3d::Pool pool, std::uint32_t filter,
+                                     std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
+                                     void* palette, d3d::Texture** texture) {
+    if (!texture)
+        return d3d::D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
+    if (!file)
+        return d3d::D3DERR_NOTFOUND;
+    return createTextureFromFileInMemoryEx(device, *file, width, height, mipLevels, usage, format, pool,
+                                           filter, mipFilter, colourKey, sourceInfo, palette, texture);
+}
+
+d3d::HRESULT createTextureFromFile(d3d::Device* device, std::string_view path, d3d::Texture** texture) {
+    return createTextureFromFileEx(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                   d3d::D3DFMT_UNKNOWN, d3d::D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                   nullptr, nullptr, texture);
+}
+
+} // namespace d3dx
