@@ -48,7 +48,7 @@ int cubePixels(const QImage& image, const QRect& region) {
 }
 
 TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
-    ensureGuiApplication();
+    guiApplication();
     CubeDemoWindow window;
     window.move(40, 40);
     window.show();

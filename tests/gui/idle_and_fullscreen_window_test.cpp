@@ -21,7 +21,7 @@ void spin(int milliseconds) {
 }
 
 TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
-    ensureGuiApplication();
+    guiApplication();
     QWidget mainWindow;
     int calls = 0;
     bool wanted = true;
@@ -47,7 +47,7 @@ TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
 
 class FullscreenWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureGuiApplication(); } // before the window member exists
+    static void SetUpTestSuite() { guiApplication(); } // before the window member exists
     void SetUp() override {
         direct3D->adapters = {typicalAdapter()};
         ASSERT_EQ(host.create(), d3d::S_OK);

@@ -25,7 +25,7 @@ VertexBuffer* fill(Device& device, std::initializer_list<Vertex> vertices, std::
 } // namespace
 
 DeviceScene::Application::Application() {
-    ensureGuiApplication();
+    guiApplication();
 }
 
 DeviceScene::DeviceScene(int width, int height, std::uint32_t multiSampleType) {

@@ -1,4 +1,5 @@
 #pragma once
+class QApplication;
 
-// The application object the GUI tests share; made on first use, kept for the whole run.
-void ensureGuiApplication();
+// The one QApplication of a GUI test program, made on first use and kept for the whole run.
+QApplication& guiApplication();
