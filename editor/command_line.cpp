@@ -1,5 +1,6 @@
 #include "editor/command_line.h"
 
+#include "editor/convert_command.h"
 #include "editor/info_command.h"
 
 #include <cstdio>
@@ -18,6 +19,8 @@ struct Command {
 // One row per command; a new command adds its row and its own file.
 constexpr Command commands[] = {
     {"--info", runInfoCommand},
+    {"--convert", runConvertCommand},
+    {"--image-info", runImageInfoCommand},
 };
 
 } // namespace

@@ -12,7 +12,9 @@ class QWidget;
 using Status = std::int32_t;
 inline constexpr Status S_OK = 0;
 inline constexpr Status E_FAIL = static_cast<Status>(0x80004005u);
-inline bool Succeeded(Status status) { return status >= 0; }
+inline bool Succeeded(Status status) {
+    return status >= 0;
+}
 
 // The texture list as loaded: words joined, a tab after each ending in ')' or '{', a line break and
 // two tabs after each ending in '}'.

@@ -10,8 +10,12 @@ constexpr std::size_t maxChunkBytes = 2 * targetChunkBytes;
 constexpr std::string_view idOpening = "id(";
 constexpr std::string_view textureOpening = "Textur{";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The number of a key "id(" + decimal + ")" starting at text[pos] (just after "id("): only the form
 // that printing an int gives (no '+', no leading zeros, no "-0") names a number.
@@ -189,7 +193,8 @@ void TextureListText::SplitIfLarge(std::size_t chunk) {
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
     TextureListText pieces(whole);
     for (std::size_t i = 0; i < pieces.chunks_.size(); ++i) {
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + i), std::move(pieces.chunks_[i]));
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + i),
+                       std::move(pieces.chunks_[i]));
         for (const auto& [number, offset] : chunks_[chunk + i].firstKey)
             ++chunksWithKey_[number];
     }

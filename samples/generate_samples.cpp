@@ -9,6 +9,7 @@ namespace {
 // In order; a later step may use what an earlier one wrote.
 constexpr SampleStep steps[] = {
     writeSampleModel,
+    writeSampleTextures,
 };
 
 } // namespace

@@ -6,3 +6,4 @@
 using SampleStep = bool (*)(const std::string& modelFolder);
 
 bool writeSampleModel(const std::string& modelFolder); // meshes, scene, body file, install script
+bool writeSampleTextures(const std::string& modelFolder); // pictures and their DDS files

@@ -149,17 +149,33 @@ double coverage(const Image& image) {
     return static_cast<double>(passing) / (image.rgba.size() / 4);
 }
 
-// Scales alpha by the factor whose coverage comes closest to the goal (coverage grows with the factor).
+// Rank of a texel in an 8x8 ordered-dither matrix: ties between equal alphas are broken in a
+// regular pattern, so a level of uniform alpha still passes the test in the right share of texels.
+int ditherRank(std::uint32_t x, std::uint32_t y) {
+    int rank = 0;
+    for (int bit = 2; bit >= 0; --bit) {
+        const int bx = (x >> (2 - bit)) & 1, by = (y >> (2 - bit)) & 1;
+        rank |= ((bx ^ by) << (2 * bit + 1)) | (by << (2 * bit));
+    }
+    return rank;
+}
+
+// Scales alpha by the factor whose coverage comes closest to the goal (coverage grows with the
+// factor), then moves the texels nearest the reference across it until the share is met. Moved texels
+// keep a margin from the reference so that block compression does not flip them back.
 void keepCoverage(Image& level, double goal) {
-    std::vector<std::uint8_t> alpha;
-    alpha.reserve(level.rgba.size() / 4);
-    for (std::size_t i = 3; i < level.rgba.size(); i += 4)
-        alpha.push_back(level.rgba[i]);
+    const std::size_t count = level.rgba.size() / 4;
+    std::vector<std::uint8_t> alpha(count);
+    for (std::size_t i = 0; i < count; ++i)
+        alpha[i] = level.rgba[i * 4 + 3];
+    auto scaled = [&](std::uint8_t a, double scale) {
+        return static_cast<std::uint8_t>(std::min(255.0, a * scale + 0.5));
+    };
     auto coverageAt = [&](double scale) {
         std::size_t passing = 0;
         for (std::uint8_t a : alpha)
-            passing += std::min(255.0, a * scale) + 0.5 >= kAlphaReference;
-        return static_cast<double>(passing) / alpha.size();
+            passing += scaled(a, scale) >= kAlphaReference;
+        return static_cast<double>(passing) / count;
     };
     double low = 0, high = 64;
     for (int i = 0; i < 24; ++i) {
@@ -167,8 +183,35 @@ void keepCoverage(Image& level, double goal) {
         (coverageAt(middle) < goal ? low : high) = middle;
     }
     const double scale = std::abs(coverageAt(low) - goal) < std::abs(coverageAt(high) - goal) ? low : high;
-    for (std::size_t i = 3, k = 0; i < level.rgba.size(); i += 4, ++k)
-        level.rgba[i] = static_cast<std::uint8_t>(std::min(255.0, alpha[k] * scale + 0.5));
+
+    struct Texel {
+        std::uint8_t alpha;
+        int rank;
+        std::size_t index;
+    };
+    std::vector<Texel> texels(count);
+    std::size_t passing = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        texels[i] = {scaled(alpha[i], scale),
+                     ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width)), i};
+        passing += texels[i].alpha >= kAlphaReference;
+    }
+    const auto wanted = static_cast<std::size_t>(std::lround(goal * count));
+    // Highest alpha first, ties by dither rank: the first `wanted` texels are the ones that pass.
+    if (passing != wanted)
+        std::sort(texels.begin(), texels.end(), [](const Texel& a, const Texel& b) {
+            return a.alpha != b.alpha ? a.alpha > b.alpha : a.rank < b.rank;
+        });
+    // Every texel keeps a margin from the reference, wider than DXT5's largest alpha error, so that
+    // compression does not move it across.
+    constexpr int kMargin = 20;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool passes = passing != wanted ? i < wanted : texels[i].alpha >= kAlphaReference;
+        texels[i].alpha = passes ? std::max<std::uint8_t>(texels[i].alpha, kAlphaReference + kMargin)
+                                 : std::min<std::uint8_t>(texels[i].alpha, kAlphaReference - kMargin);
+    }
+    for (const Texel& t : texels)
+        level.rgba[t.index * 4 + 3] = t.alpha;
 }
 
 } // namespace

@@ -60,10 +60,18 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t& pos) {
         }
         const char e = line[pos++];
         switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '0': out += '\0'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '0':
+            out += '\0';
+            break;
         case 'x': {
             unsigned value = 0;
             int digits = 0;
@@ -76,7 +84,9 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t& pos) {
             appendUtf8(out, value);
             break;
         }
-        default: out += e; break; // \\ and \" and anything unknown stand for themselves
+        default:
+            out += e;
+            break; // \\ and \" and anything unknown stand for themselves
         }
     }
     return std::nullopt;
@@ -202,8 +212,12 @@ long regQueryValueEx(RegistryKey key, std::string_view valueName, char* buffer, 
     return ERROR_SUCCESS;
 }
 
-long regCloseKey(RegistryKey key) { return openKeys().erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
+long regCloseKey(RegistryKey key) {
+    return openKeys().erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
 
-std::size_t openRegistryKeyCount() { return openKeys().size(); }
+std::size_t openRegistryKeyCount() {
+    return openKeys().size();
+}
 
 } // namespace win

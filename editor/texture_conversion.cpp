@@ -1,0 +1,95 @@
+#include "editor/texture_conversion.h"
+#include "editor/model/path_helpers.h"
+#include "editor/model/texture_table.h"
+#include "editor/render/bmp_reader.h"
+#include "editor/render/fill_from_picture.h"
+#include "platform/d3dx/fill_texture.h"
+#include "platform/d3dx/save_texture.h"
+#include "platform/d3dx/texture_creation.h"
+
+namespace {
+
+struct FormatText {
+    std::string_view text;
+    d3d::Format format;
+};
+
+constexpr FormatText kFormats[] = {
+    {"DXT1", d3d::D3DFMT_DXT1},         {"DXT2", d3d::D3DFMT_DXT2}, {"DXT3", d3d::D3DFMT_DXT3},
+    {"DXT4", d3d::D3DFMT_DXT4},         {"DXT5", d3d::D3DFMT_DXT5}, {"A8R8G8B8", d3d::D3DFMT_A8R8G8B8},
+    {"A1R5G5B5", d3d::D3DFMT_A1R5G5B5},
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool usesColourKey(const TextureEntry& entry) {
+    return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");
+}
+
+d3d::Texture* keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    Picture picture;
+    if (!readBmp(*entry.file, kBmpAnySize | kBmp32Bit, &picture))
+        return nullptr;
+    applyColourKey(picture, entry.transColour >> 16 & 0xFF, entry.transColour >> 8 & 0xFF,
+                   entry.transColour & 0xFF);
+    d3d::Texture* texture = nullptr;
+    if (d3d::failed(d3dx::createTexture(device, picture.width, picture.height, d3dx::D3DX_DEFAULT, 0, format,
+                                        d3d::D3DPOOL_SCRATCH, &texture)))
+        return nullptr;
+    if (d3d::failed(d3dx::fillTexture(texture, fillFromPicture, &picture))) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
+}
+
+d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    // Cut-out textures keep their alpha-test coverage in every level.
+    const std::uint32_t mipFilter = entry.transparency == 1
+                                        ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
+                                        : d3dx::D3DX_DEFAULT;
+    d3d::Texture* texture = nullptr;
+    d3dx::createTextureFromFileEx(device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
+                                  d3dx::D3DX_DEFAULT, 0, format, d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
+                                  mipFilter, 0, nullptr, nullptr, &texture);
+    return texture;
+}
+
+} // namespace
+
+d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
+    if (text)
+        for (const FormatText& row : kFormats)
+            if (equalsIgnoringCase(*text, row.text))
+                return row.format;
+    return d3d::D3DFMT_A8R8G8B8;
+}
+
+ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
+                                std::optional<std::string_view> format) {
+    if (!entry.file)
+        return ConversionResult::unreadablePicture;
+    const d3d::Format chosen = textureFormatFromText(format);
+    d3d::Texture* texture =
+        usesColourKey(entry) ? keyedTexture(entry, device, chosen) : libraryTexture(entry, device, chosen);
+    if (!texture)
+        return ConversionResult::unreadablePicture;
+    const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, texture, nullptr);
+    texture->release();
+    return saved == d3d::S_OK ? ConversionResult::converted : ConversionResult::writeFailed;
+}
+
+bool convertTexture(const TextureEntry& entry, d3d::Device* device, std::string_view directory,
+                    std::optional<std::string_view> format) {
+    return convertPicture(entry, device, ddsFileName(directory, entry.id), format) ==
+           ConversionResult::converted;
+}

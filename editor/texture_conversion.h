@@ -1,0 +1,20 @@
+#pragma once
+#include "editor/model/texture_entry.h"
+#include "platform/d3d/d3d_types.h"
+#include <optional>
+#include <string_view>
+
+// The texture format a body file's "Format" text asks for; A8R8G8B8 for none or an unknown text.
+d3d::Format textureFormatFromText(std::optional<std::string_view> text);
+
+enum class ConversionResult { converted, unreadablePicture, writeFailed };
+
+// Converts the entry's picture into a DDS file of the format at target, with a full mip chain. A
+// transparent entry's BMP goes through the colour key; anything else through the picture decoders.
+// The old target stays as it was unless the new file was written completely.
+ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
+                                std::optional<std::string_view> format);
+
+// Converts the entry's picture into ddsFileName(directory, entry.id).
+bool convertTexture(const TextureEntry& entry, d3d::Device* device, std::string_view directory,
+                    std::optional<std::string_view> format);

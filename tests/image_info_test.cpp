@@ -1,0 +1,93 @@
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/image_info.h"
+#include "platform/win/native_path.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/temp_dir.h"
+#include <gtest/gtest.h>
+#include <png.h>
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& file) {
+    return {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+}
+
+std::string ddsFile(std::uint32_t width, std::uint32_t height, d3d::Format format) {
+    d3d::Texture* texture = nullptr;
+    d3d::Texture::create(width, height, 0, 0, format, d3d::D3DPOOL_SCRATCH, &texture);
+    const std::vector<std::uint8_t> file = d3dx::writeDds(*texture);
+    texture->release();
+    return {file.begin(), file.end()};
+}
+
+struct InfoCase {
+    const char* what;
+    std::string file;
+    std::uint32_t width, height, levels;
+    d3d::Format format;
+    d3dx::ImageFileFormat kind;
+};
+
+TEST(ImageInfo, FromHeadersOfEveryKind) {
+    const d3dx::Image opaque = picture_files::pattern(8, 2, false);
+    picture_files::BmpLayout paletted{
+        4, 2, 8, 0, 40, std::vector<std::uint32_t>(256), 0, {}, std::string(8, '\0')};
+    const InfoCase cases[] = {
+        {"bmp 24", picture_files::bmp24(opaque), 8, 2, 1, d3d::D3DFMT_R8G8B8, d3dx::D3DXIFF_BMP},
+        {"bmp 8", picture_files::bmp(paletted), 4, 2, 1, d3d::D3DFMT_P8, d3dx::D3DXIFF_BMP},
+        {"png rgba", picture_files::pngRgba(opaque), 8, 2, 1, d3d::D3DFMT_A8R8G8B8, d3dx::D3DXIFF_PNG},
+        {"png grey",
+         picture_files::png({3, 5, PNG_COLOR_TYPE_GRAY, 8, false, std::vector<std::uint8_t>(15), {}, {}}), 3,
+         5, 1, d3d::D3DFMT_L8, d3dx::D3DXIFF_PNG},
+        {"jpeg", picture_files::jpeg(opaque, false, 80), 8, 2, 1, d3d::D3DFMT_X8R8G8B8, d3dx::D3DXIFF_JPG},
+        {"jpeg grey", picture_files::jpeg(opaque, true, 80), 8, 2, 1, d3d::D3DFMT_L8, d3dx::D3DXIFF_JPG},
+        {"tga 32", picture_files::tga({2, 2, 1, 32, 8, 0, {}, 0, std::string(8, '\0')}), 2, 1, 1,
+         d3d::D3DFMT_A8R8G8B8, d3dx::D3DXIFF_TGA},
+        {"dds dxt5", ddsFile(16, 8, d3d::D3DFMT_DXT5), 16, 8, 5, d3d::D3DFMT_DXT5, d3dx::D3DXIFF_DDS},
+        {"dds a1r5g5b5", ddsFile(2, 2, d3d::D3DFMT_A1R5G5B5), 2, 2, 2, d3d::D3DFMT_A1R5G5B5,
+         d3dx::D3DXIFF_DDS},
+    };
+    for (const InfoCase& c : cases) {
+        d3dx::ImageInfo info;
+        ASSERT_EQ(d3dx::getImageInfoFromFileInMemory(bytesOf(c.file), &info), d3d::S_OK) << c.what;
+        EXPECT_EQ(info.width, c.width) << c.what;
+        EXPECT_EQ(info.height, c.height) << c.what;
+        EXPECT_EQ(info.mipLevels, c.levels) << c.what;
+        EXPECT_EQ(info.format, c.format) << c.what;
+        EXPECT_EQ(info.imageFileFormat, c.kind) << c.what;
+    }
+}
+
+TEST(ImageInfo, RefusesWhatIsNoPicture) {
+    std::string png = picture_files::pngRgba(picture_files::pattern(2, 2, false));
+    std::string zeroWidth = png;
+    zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
+    std::string hugeJpeg = "\xFF\xD8\xFF\xC0";
+    hugeJpeg += std::string("\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 8) + std::string(9, '\x01');
+    const std::pair<const char*, std::string> cases[] = {
+        {"text", "hello, world"},
+        {"empty", ""},
+        {"png without its header chunk", png.substr(0, 20)},
+        {"png of width 0", zeroWidth},
+        {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
+        {"jpeg larger than any texture", hugeJpeg},
+        {"dds cut short", ddsFile(4, 4, d3d::D3DFMT_DXT1).substr(0, 100)},
+    };
+    for (const auto& [what, file] : cases) {
+        d3dx::ImageInfo info;
+        EXPECT_NE(d3dx::getImageInfoFromFileInMemory(bytesOf(file), &info), d3d::S_OK) << what;
+    }
+}
+
+TEST(ImageInfo, FromFilesWhateverTheirExtension) {
+    TempDir dir;
+    const auto path = dir.write("picture.dds", picture_files::pngRgba(picture_files::pattern(4, 2, false)));
+    d3dx::ImageInfo info;
+    ASSERT_EQ(d3dx::getImageInfoFromFile(win::fromNative(path.string()), &info), d3d::S_OK);
+    EXPECT_EQ(info.imageFileFormat, d3dx::D3DXIFF_PNG);
+    EXPECT_EQ(info.width, 4u);
+    EXPECT_NE(d3dx::getImageInfoFromFile(win::fromNative((dir.path() / "missing.png").string()), &info),
+              d3d::S_OK);
+}
+
+} // namespace
