@@ -61,9 +61,8 @@ void CInstallerDlg::OnSysCommand(int command) {
 
 void CInstallerDlg::OnOK() {
     ProgressBarControl progress(*progress_);
-    setEnabled(false); // no input while the run and its messages go on
+    // Runs to its end here; the messages are modal and owned by the dialog, so it takes no input meanwhile.
     const InstallOutcome outcome = RunInstallation(modelDirectory_, this, progress);
-    setEnabled(true);
     if (outcome != InstallOutcome::simulatorMissing)
         accept();
 }

@@ -131,6 +131,8 @@ TEST_F(CommandLine, HelpAndWrongUse) {
         EXPECT_NE(err.find("--install"), std::string::npos);
     }
     EXPECT_TRUE(WantsCommandLine({"--install"}));
+    EXPECT_TRUE(WantsCommandLine({"--help"}));
+    EXPECT_FALSE(WantsCommandLine({"-platform", "offscreen"})); // Qt's options go to the dialog
     EXPECT_FALSE(WantsCommandLine({"/pfad/zum/Modell"}));
     EXPECT_FALSE(WantsCommandLine({}));
 }

@@ -13,7 +13,7 @@ TEST(SimulatorLocation, ReadsTheDirectoryFromTheRegistry) {
     struct Case {
         const char* what;
         std::string registry;
-        Status status;
+        InstallStatus status;
         std::string directory;
     } cases[] = {
         {"program file path",

@@ -81,6 +81,7 @@ TEST(TextureListText, NumbersConvertAsTheStandardConversion) {
         {"2147483648", 2147483647},
         {"-99999999999999999999", -2147483647 - 1},
         {"0012", 12},
+        {"000000000000000000000000000001040392320)", 1040392320},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToInt(c.text), c.value) << c.text;

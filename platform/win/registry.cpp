@@ -109,19 +109,21 @@ std::optional<std::string> sectionName(std::string_view line) {
     return lowerAscii(name);
 }
 
-struct KeyLookup {
-    bool keyExists = false;
-    std::optional<std::string> value;
-};
-
-// Looks a key (and optionally one of its values) up in system.reg. A key exists when its own
-// section or one below it is present, as Wine leaves out sections of keys that only hold keys.
-KeyLookup lookUp(const std::string& keyPath, std::optional<std::string_view> valueName) {
-    KeyLookup result;
+RegistryLookup lookUp(const std::string& keyPath, std::optional<std::string_view> valueName) {
     const auto file = readFile(fromNative(winePrefixFolder() + "/system.reg"), maxRegistryFileBytes);
     if (!file)
-        return result;
-    const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+        return {};
+    return lookUpRegistryText(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+                              keyPath, valueName);
+}
+
+} // namespace
+
+// A key exists when its own section or one below it is present, as Wine leaves out sections of
+// keys that only hold keys.
+RegistryLookup lookUpRegistryText(std::string_view text, const std::string& keyPath,
+                                  std::optional<std::string_view> valueName) {
+    RegistryLookup result;
     const std::string wantedName = valueName ? lowerAscii(*valueName) : std::string();
     bool inKey = false;
     std::size_t start = 0;
@@ -168,8 +170,6 @@ KeyLookup lookUp(const std::string& keyPath, std::optional<std::string_view> val
     return result;
 }
 
-} // namespace
-
 long regOpenKeyEx(RegistryKey parent, std::string_view subKey, unsigned, RegistryKey* result) {
     *result = 0;
     std::string path;
@@ -200,7 +200,7 @@ long regQueryValueEx(RegistryKey key, std::string_view valueName, char* buffer, 
     const auto it = openKeys().find(key);
     if (it == openKeys().end())
         return ERROR_INVALID_HANDLE;
-    const KeyLookup found = lookUp(it->second, valueName);
+    const RegistryLookup found = lookUp(it->second, valueName);
     if (!found.value)
         return ERROR_FILE_NOT_FOUND;
     const std::size_t needed = found.value->size() + 1;

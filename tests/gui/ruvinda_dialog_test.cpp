@@ -37,7 +37,6 @@ protected:
     void install(ScriptedMessages& messages) {
         messages.onEachMessage([this](const ui::MessageRequest& request) {
             EXPECT_EQ(request.owner, dialog.get());
-            EXPECT_FALSE(dialog->isEnabled()); // no input behind the box
             barAtMessage.push_back(dialog->Progress()->value());
         });
         button(IDOK_BUTTON)->click();
@@ -88,7 +87,6 @@ TEST_F(RuvindaDialog, WithoutTheSimulatorItSaysSoOnceAndStaysOpen) {
         EXPECT_EQ(messages.texts()[0], LoadString(IDS_SIMULATOR_MISSING));
         EXPECT_EQ(messages.asked()[0].caption, "Ruvinda");
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_TRUE(dialog->isEnabled());
     }
     EXPECT_EQ(world.readSimulator(listPath), "L{ Textur{ id(1) } }");
 }
