@@ -1,5 +1,6 @@
 // DXT quality and speed of our converter beside other DDS writers, on the same pictures in one run.
 //   dxt_compare_bench --compare WORKDIR PICTURE...   the comparison table (bench/compare_dxt.sh)
+//   dxt_compare_bench --readers WORKDIR PICTURE      our files as two other readers see them
 //   dxt_compare_bench [Google Benchmark options]     our block compression alone
 #include "editor/texture_conversion.h"
 #include "platform/d3dx/dds_file.h"
@@ -249,6 +250,62 @@ void mipChecks() {
     std::printf("checkerboard level 1 grey: %d\n", chain[0].rgba[0]);
 }
 
+// Reads our files back with ImageMagick and nvdecompress and counts the texels of the top level in
+// which either differs from our own decoding.
+int checkReaders(const std::filesystem::path& work, const std::filesystem::path& picture) {
+    std::filesystem::create_directories(work);
+    std::printf("%-9s %-13s %10s %10s\n", "format", "reader", "differing", "largest");
+    for (const char* format : {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "A8R8G8B8", "A1R5G5B5"}) {
+        const std::filesystem::path dds = work / (std::string("readers-") + format + ".dds");
+        TextureEntry entry;
+        entry.file = win::fromNative(picture.string());
+        if (convertPicture(entry, nullptr, win::fromNative(dds.string()), format) !=
+            ConversionResult::converted)
+            return 1;
+        const std::vector<std::uint8_t> file = readWhole(dds);
+        const auto read = d3dx::readDds(file);
+        // Readers show DXT2 and DXT4 as stored (premultiplied): the blocks are those of DXT3 and DXT5.
+        const d3d::Format stored = read->format == d3d::D3DFMT_DXT2   ? d3d::D3DFMT_DXT3
+                                   : read->format == d3d::D3DFMT_DXT4 ? d3d::D3DFMT_DXT5
+                                                                      : read->format;
+        const std::vector<std::uint8_t> ours =
+            d3dx::decodeLevel(stored, read->levels[0], read->width, read->height);
+        std::filesystem::path imOut = dds, nvOut = dds;
+        imOut.replace_extension(".rgba");
+        nvOut.replace_extension(".tga");
+        std::filesystem::remove(imOut);
+        std::filesystem::remove(nvOut);
+        runCommand("/usr/bin/convert " + quoted(dds) + " -depth 8 rgba:" + quoted(imOut));
+        runCommand("cd " + quoted(work) + " && nvdecompress " + quoted(dds));
+        const std::vector<std::uint8_t> nvFile = readWhole(nvOut);
+        const std::pair<const char*, std::optional<std::vector<std::uint8_t>>> readers[] = {
+            {"imagemagick", std::filesystem::exists(imOut) ? std::optional(readWhole(imOut)) : std::nullopt},
+            {"nvdecompress",
+             [&]() -> std::optional<std::vector<std::uint8_t>> {
+                 const auto image = d3dx::decodeTga(nvFile);
+                 return image ? std::optional(image->rgba) : std::nullopt;
+             }()},
+        };
+        for (const auto& [reader, pixels] : readers) {
+            if (!pixels || pixels->size() != ours.size()) {
+                std::printf("%-9s %-13s %10s\n", format, reader, "unread"); // ImageMagick has no DXT2/DXT4
+                continue;
+            }
+            std::size_t differing = 0;
+            int largest = 0;
+            for (std::size_t i = 0; i < ours.size(); i += 4) {
+                int texel = 0;
+                for (int c = 0; c < 4; ++c)
+                    texel = std::max(texel, std::abs((*pixels)[i + c] - ours[i + c]));
+                differing += texel > 0;
+                largest = std::max(largest, texel);
+            }
+            std::printf("%-9s %-13s %10zu %10d\n", format, reader, differing, largest);
+        }
+    }
+    return 0;
+}
+
 void BM_CompressLevel(benchmark::State& state) {
     const auto format = static_cast<d3d::Format>(state.range(0));
     d3dx::Image image{1024, 1024, std::vector<std::uint8_t>(1024 * 1024 * 4), true};
@@ -271,6 +328,8 @@ BENCHMARK(BM_CompressLevel)
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--readers")
+        return checkReaders(argv[2], argv[3]);
     if (argc >= 3 && std::string(argv[1]) == "--compare") {
         std::setvbuf(stdout, nullptr, _IOLBF, 0); // rows show as they come: the other tools are slow
         mipChecks();

@@ -2,6 +2,7 @@
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
+#include <bit>
 #include <squish.h>
 
 namespace d3dx {
@@ -10,8 +11,10 @@ namespace {
 std::uint32_t quantise(std::uint8_t value, std::uint32_t maximum) {
     return (value * maximum + 127) / 255;
 }
+// Bit replication, as graphics hardware widens 4, 5 and 6-bit channels.
 std::uint8_t expand(std::uint32_t value, std::uint32_t maximum) {
-    return static_cast<std::uint8_t>((value * 255 + maximum / 2) / maximum);
+    const int bits = std::bit_width(maximum);
+    return static_cast<std::uint8_t>(value << (8 - bits) | value >> (2 * bits - 8));
 }
 
 std::uint32_t packPixel(d3d::Format format, const std::uint8_t* p) {
