@@ -66,11 +66,12 @@ struct Decoded {
     std::size_t levels = 0;
 };
 
-std::optional<Decoded> decodeDds(const std::filesystem::path& path, const d3dx::Image& source) {
+// A tool that wrote another format than asked for (ImageMagick has no DXT3 writer) has no result.
+std::optional<Decoded> decodeDds(const std::filesystem::path& path, const d3dx::Image& source,
+                                 d3d::Format format) {
     const std::vector<std::uint8_t> file = readWhole(path);
     const auto dds = d3dx::readDds(file);
-    if (!dds || dds->width != source.width || dds->height != source.height ||
-        !d3d::isBlockCompressed(dds->format))
+    if (!dds || dds->width != source.width || dds->height != source.height || dds->format != format)
         return std::nullopt;
     Decoded decoded{std::vector<std::uint8_t>(std::size_t{source.width} * source.height * 4),
                     dds->levels.size()};
@@ -79,11 +80,14 @@ std::optional<Decoded> decodeDds(const std::filesystem::path& path, const d3dx::
     return decoded;
 }
 
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int first, int count) {
+// PSNR of the channels [first, first + count); with visibleOnly only over texels whose source alpha
+// is at least half (DXT1 turns the others transparent black, so their colour is not shown).
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int first, int count,
+            bool visibleOnly = false) {
     double squared = 0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < a.size(); i += 4)
-        for (int c = first; c < first + count; ++c, ++n)
+        for (int c = first; c < first + count && (!visibleOnly || b[i + 3] >= 128); ++c, ++n)
             squared += double(a[i + c] - b[i + c]) * (a[i + c] - b[i + c]);
     return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * n / squared);
 }
@@ -174,7 +178,9 @@ int compare(const std::filesystem::path& work, const std::vector<std::filesystem
                                        (format == d3d::D3DFMT_DXT1   ? "dxt1"
                                         : format == d3d::D3DFMT_DXT3 ? "dxt3"
                                                                      : "dxt5") +
-                                       " -define dds:mipmaps=" + std::to_string(levels - 1);
+                                       " -define dds:mipmaps=" + std::to_string(levels - 1) +
+                                       // else an opaque picture becomes DXT1 whatever was asked
+                                       (format == d3d::D3DFMT_DXT1 ? "" : " -alpha set");
                 if (std::string(tool) == "ours") {
                     TextureEntry entry;
                     entry.file = win::fromNative(picture.string());
@@ -196,7 +202,7 @@ int compare(const std::filesystem::path& work, const std::vector<std::filesystem
                                          quoted(out));
                 }
                 Result& r = results[tool];
-                const auto decoded = seconds > 0 ? decodeDds(out, *source) : std::nullopt;
+                const auto decoded = seconds > 0 ? decodeDds(out, *source, format) : std::nullopt;
                 if (!decoded) {
                     std::printf("%-22s %-5s %-11s %8s\n", picture.stem().c_str(), formatText(format), tool,
                                 "n/a");
@@ -204,9 +210,10 @@ int compare(const std::filesystem::path& work, const std::vector<std::filesystem
                 }
                 if (decoded->levels != levels)
                     std::printf("  note: %s wrote %zu of %u levels\n", tool, decoded->levels, levels);
-                r = {psnr(decoded->rgba, source->rgba, 0, 3), psnr(decoded->rgba, source->rgba, 3, 1),
-                     megapixels / seconds, true};
-                std::printf("%-22s %-5s %-11s %8.2f %8.2f %9.2f\n", picture.stem().c_str(),
+                const bool visibleOnly = format == d3d::D3DFMT_DXT1 && source->hasAlpha;
+                r = {psnr(decoded->rgba, source->rgba, 0, 3, visibleOnly),
+                     psnr(decoded->rgba, source->rgba, 3, 1), megapixels / seconds, true};
+                std::printf("%-22s %-5s %-11s %8.3f %8.3f %9.2f\n", picture.stem().c_str(),
                             formatText(format), tool, r.rgb, r.alpha, r.megapixelsPerSecond);
             }
             const Result& ours = results["ours"];
@@ -231,7 +238,7 @@ int compare(const std::filesystem::path& work, const std::vector<std::filesystem
             logSpeed += std::log(speed);
         }
         std::printf(
-            "  %-11s dB: mean %+.2f worst %+.2f   speed: geometric mean x%.2f worst x%.2f  (%zu runs)\n",
+            "  %-11s dB: mean %+.3f worst %+.3f   speed: geometric mean x%.2f worst x%.2f  (%zu runs)\n",
             tool.c_str(), sumDb / list.size(), worstDb, std::exp(logSpeed / list.size()), worstSpeed,
             list.size());
     }
