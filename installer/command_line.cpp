@@ -36,7 +36,8 @@ public:
 } // namespace
 
 bool WantsCommandLine(const std::vector<std::string>& arguments) {
-    return !arguments.empty() && arguments[0].starts_with("-");
+    return !arguments.empty() &&
+           (arguments[0] == "--install" || arguments[0] == "--help" || arguments[0] == "-h");
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments) {

@@ -7,5 +7,5 @@
 // 2 for a wrong command line.
 int RunCommandLine(const std::vector<std::string>& arguments);
 
-// True when the arguments ask for the command line rather than the dialog.
+// True when the arguments ask for the command line (--install, --help) rather than the dialog.
 bool WantsCommandLine(const std::vector<std::string>& arguments);

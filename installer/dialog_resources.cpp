@@ -11,8 +11,8 @@ const ui::DialogTemplate& InstallerDialogTemplate() {
         235,
         107,
         {
-            {IDOK_BUTTON, ControlKind::pushButton, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP, "Installieren", 48, 86, 50,
-             14},
+            {IDOK_BUTTON, ControlKind::pushButton, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP, "Installieren", 48,
+             86, 50, 14},
             {IDCANCEL_BUTTON, ControlKind::pushButton, ui::WS_TABSTOP, "Abbrechen", 132, 86, 50, 14},
             {ui::IDC_STATIC, ControlKind::staticText, 0,
              "Dieses Programm installiert zusätzliche Modelle zum Programm Vantrel (VTR).", 7, 7, 221, 35},
@@ -31,8 +31,8 @@ const ui::DialogTemplate& AboutDialogTemplate() {
         55,
         {
             {ui::IDC_STATIC, ControlKind::staticIcon, 0, "", 11, 17, 20, 20},
-            {IDOK_BUTTON, ControlKind::pushButton, ui::BS_DEFPUSHBUTTON | ui::WS_GROUP | ui::WS_TABSTOP, "OK", 178,
-             7, 50, 14},
+            {IDOK_BUTTON, ControlKind::pushButton, ui::BS_DEFPUSHBUTTON | ui::WS_GROUP | ui::WS_TABSTOP, "OK",
+             178, 7, 50, 14},
         }};
     return dialog;
 }

@@ -47,7 +47,8 @@ bool InstallJob::InstallFiles() {
         const std::string source = modelDirectory_ + "\\" + sourcePart;
         const std::string target = simulatorDirectory_ + targetPart;
         if (!staysInside(sourcePart) || !staysInside(targetPart)) {
-            ShowMessage(messageOwner_, FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
+            ShowMessage(messageOwner_,
+                        FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
                         ui::MB_OK);
             result = false;
             continue;
@@ -59,7 +60,8 @@ bool InstallJob::InstallFiles() {
                 continue;
         }
         if (!EnsureDirectoryFor(target) || !win::copyFile(source, target, false)) {
-            ShowMessage(messageOwner_, FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
+            ShowMessage(messageOwner_,
+                        FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
                         ui::MB_OK);
             result = false;
         }

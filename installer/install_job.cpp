@@ -5,8 +5,8 @@
 InstallJob::InstallJob(std::string modelDirectory, QWidget* messageOwner)
     : modelDirectory_(std::move(modelDirectory)), messageOwner_(messageOwner) {}
 
-Status InstallJob::Install(ProgressControl& progress) {
-    Status status = S_OK;
+InstallStatus InstallJob::Install(ProgressControl& progress) {
+    InstallStatus status = S_OK;
     progress.SetRange(0, 4);
     progress.SetPos(0);
     const std::string scriptPath = modelDirectory_ + "\\InstSkript.txt";

@@ -9,10 +9,12 @@
 class ProgressControl;
 class QWidget;
 
-using Status = std::int32_t;
-inline constexpr Status S_OK = 0;
-inline constexpr Status E_FAIL = static_cast<Status>(0x80004005u);
-inline bool Succeeded(Status status) { return status >= 0; }
+using InstallStatus = std::int32_t;
+inline constexpr InstallStatus S_OK = 0;
+inline constexpr InstallStatus E_FAIL = static_cast<InstallStatus>(0x80004005u);
+inline bool Succeeded(InstallStatus status) {
+    return status >= 0;
+}
 
 // The texture list as loaded: words joined, a tab after each ending in ')' or '{', a line break and
 // two tabs after each ending in '}'.
@@ -25,8 +27,8 @@ public:
     explicit InstallJob(std::string modelDirectory, QWidget* messageOwner = nullptr);
     virtual ~InstallJob() = default;
 
-    Status LocateSimulator();
-    virtual Status Install(ProgressControl& progress);
+    InstallStatus LocateSimulator();
+    virtual InstallStatus Install(ProgressControl& progress);
 
     bool InstallFiles();
     bool IsTargetNewer(const std::string& target, const std::string& source);

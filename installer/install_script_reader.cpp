@@ -6,7 +6,9 @@
 
 namespace {
 
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 } // namespace
 
@@ -29,7 +31,9 @@ std::optional<char> InstallScriptReader::CharStream::Peek() {
     return text_[pos_];
 }
 
-bool InstallScriptReader::CharStream::AtEnd() { return !Peek(); }
+bool InstallScriptReader::CharStream::AtEnd() {
+    return !Peek();
+}
 
 bool InstallScriptReader::Probe(std::string_view scriptPath) {
     scriptPath_ = scriptPath;
@@ -115,4 +119,6 @@ bool InstallScriptReader::ReadEntry(std::string& out) {
     return false;
 }
 
-void InstallScriptReader::Close() { input_.reset(); }
+void InstallScriptReader::Close() {
+    input_.reset();
+}

@@ -39,7 +39,8 @@ CInstallerDlg::CInstallerDlg(std::string modelDirectory, QWidget* parent)
     menu_ = new QMenu(this);
     if (const std::string_view about = LoadString(IDS_ABOUTBOX); !about.empty()) {
         menu_->addSeparator();
-        QAction* action = menu_->addAction(QString::fromUtf8(about.data(), static_cast<qsizetype>(about.size())));
+        QAction* action =
+            menu_->addAction(QString::fromUtf8(about.data(), static_cast<qsizetype>(about.size())));
         action->setData(static_cast<int>(IDM_ABOUTBOX));
         connect(action, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     }
@@ -47,7 +48,9 @@ CInstallerDlg::CInstallerDlg(std::string modelDirectory, QWidget* parent)
     controls_.get<QPushButton>(IDOK_BUTTON)->setFocus();
 }
 
-void CInstallerDlg::contextMenuEvent(QContextMenuEvent* event) { menu_->exec(event->globalPos()); }
+void CInstallerDlg::contextMenuEvent(QContextMenuEvent* event) {
+    menu_->exec(event->globalPos());
+}
 
 void CInstallerDlg::OnSysCommand(int command) {
     if ((command & 0xFFF0) == IDM_ABOUTBOX) {
@@ -58,9 +61,8 @@ void CInstallerDlg::OnSysCommand(int command) {
 
 void CInstallerDlg::OnOK() {
     ProgressBarControl progress(*progress_);
-    setEnabled(false); // no input while the run and its messages go on
+    // Runs to its end here; the messages are modal and owned by the dialog, so it takes no input meanwhile.
     const InstallOutcome outcome = RunInstallation(modelDirectory_, this, progress);
-    setEnabled(true);
     if (outcome != InstallOutcome::simulatorMissing)
         accept();
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/qt/qt_message_box.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@ int main(int argc, char** argv) {
     if (WantsCommandLine(arguments))
         return RunCommandLine(arguments);
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Ruvinda");
+    QApplication::setApplicationVersion("1.0.0.1");
     ui::installQtMessageBox();
+    const QStringList left = QApplication::arguments(); // Qt's own options taken out
     const std::optional<std::string> folder =
-        arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]);
+        left.size() < 2 ? std::nullopt : std::optional<std::string>(left[1].toStdString());
     CInstallerApp installer(FindModelDirectory(folder));
     installer.InitInstance();
     return 0;

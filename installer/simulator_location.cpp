@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-Status InstallJob::LocateSimulator() {
+InstallStatus InstallJob::LocateSimulator() {
     using namespace win;
     RegistryKey software = 0, maker = 0, product = 0;
     if (regOpenKeyEx(HKEY_CLASSES_ROOT, "Software", KEY_READ, &software) != ERROR_SUCCESS)

@@ -15,11 +15,13 @@ constexpr StringEntry stringTable[] = {
      "Das Programm Vantrel ist auf diesem System nicht installiert. Der Vorgang wird abgebrochen."},
     {IDS_INSTALL_FAILED, "Die Installation konnte nicht korrekt durchgeführt werden."},
     {IDS_INSTALL_SUCCEEDED, "Installation erfolgreich abgeschlossen."},
-    {IDS_COPY_FAILED, "Das Kopieren der Datei %s nach %s schlägt fehl. Diese Fehler tritt auch auf, wenn eine "
-                      "Schreibschutz aktiviert ist."},
-    {IDS_TARGET_NEWER, "Die Datei:\n\n%s\n\nist neuer als diejenige welche sie ersetzen soll:\n\n%s.\n\nEs wird "
-                       "empfohlen, die vorhandene Datei beizubehalten. \n\nSoll die vorhandene Datei beibehalten "
-                       "werden?"},
+    {IDS_COPY_FAILED,
+     "Das Kopieren der Datei %s nach %s schlägt fehl. Diese Fehler tritt auch auf, wenn eine "
+     "Schreibschutz aktiviert ist."},
+    {IDS_TARGET_NEWER,
+     "Die Datei:\n\n%s\n\nist neuer als diejenige welche sie ersetzen soll:\n\n%s.\n\nEs wird "
+     "empfohlen, die vorhandene Datei beizubehalten. \n\nSoll die vorhandene Datei beibehalten "
+     "werden?"},
 };
 
 } // namespace

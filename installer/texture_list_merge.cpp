@@ -3,10 +3,11 @@
 #include "platform/win/file_attributes.h"
 #include "platform/win/file_system.h"
 
-
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Every ')' and '{' is followed by a tab, every '}' by a line break and two tabs.
 void appendNormalised(std::string& out, std::string_view word) {
@@ -115,4 +116,6 @@ std::size_t InstallJob::FindInsertPosition(int id, int last, bool replace) {
     return lastBrace == TextureListText::npos ? end : lastBrace;
 }
 
-std::size_t InstallJob::BlockEnd(std::size_t start) const { return textureListText_.MatchingBrace(start); }
+std::size_t InstallJob::BlockEnd(std::size_t start) const {
+    return textureListText_.MatchingBrace(start);
+}

@@ -10,8 +10,12 @@ constexpr std::size_t maxChunkBytes = 2 * targetChunkBytes;
 constexpr std::string_view idOpening = "id(";
 constexpr std::string_view textureOpening = "Textur{";
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The number of a key "id(" + decimal + ")" starting at text[pos] (just after "id("): only the form
 // that printing an int gives (no '+', no leading zeros, no "-0") names a number.
@@ -123,29 +127,48 @@ std::size_t TextureListText::StartOf(std::size_t chunk) const {
     return start;
 }
 
+// Indexes the chunk's text anew; the counts over all chunks change only for numbers that came or went.
 void TextureListText::Index(std::size_t chunk) {
     Chunk& c = chunks_[chunk];
     const std::string_view text = c.text;
-    c.firstKey.clear();
+    std::vector<Key> keys;
     c.lastIdOpening = npos;
     for (std::size_t at = text.find(idOpening); at != npos; at = text.find(idOpening, at + 1)) {
         c.lastIdOpening = at;
         if (const auto number = keyNumberAt(text, at + idOpening.size()))
-            c.firstKey.try_emplace(*number, at);
+            keys.push_back({*number, at});
     }
-    for (const auto& [number, offset] : c.firstKey)
-        ++chunksWithKey_[number];
+    const auto byNumber = [](const Key& a, const Key& b) { return a.number < b.number; };
+    std::stable_sort(keys.begin(), keys.end(), byNumber); // equal numbers stay in text order
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const Key& a, const Key& b) { return a.number == b.number; }),
+               keys.end());
+    auto old = c.keys.begin();
+    auto now = keys.begin();
+    while (old != c.keys.end() || now != keys.end()) {
+        if (now == keys.end() || (old != c.keys.end() && old->number < now->number)) {
+            const auto it = chunksWithKey_.find((old++)->number);
+            if (--it->second == 0)
+                chunksWithKey_.erase(it);
+        } else if (old == c.keys.end() || now->number < old->number) {
+            ++chunksWithKey_[(now++)->number];
+        } else {
+            ++old;
+            ++now;
+        }
+    }
+    c.keys = std::move(keys);
     c.lastTextureStart = text.rfind(textureOpening);
     c.lastCloseBrace = text.rfind('}');
 }
 
 void TextureListText::Unindex(std::size_t chunk) {
-    for (const auto& [number, offset] : chunks_[chunk].firstKey) {
-        const auto it = chunksWithKey_.find(number);
+    for (const Key& key : chunks_[chunk].keys) {
+        const auto it = chunksWithKey_.find(key.number);
         if (--it->second == 0)
             chunksWithKey_.erase(it);
     }
-    chunks_[chunk].firstKey.clear();
+    chunks_[chunk].keys.clear();
 }
 
 bool TextureListText::SafeCut(std::size_t left) const {
@@ -153,7 +176,6 @@ bool TextureListText::SafeCut(std::size_t left) const {
 }
 
 void TextureListText::Merge(std::size_t left) {
-    Unindex(left);
     Unindex(left + 1);
     chunks_[left].text += chunks_[left + 1].text;
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(left) + 1);
@@ -189,9 +211,10 @@ void TextureListText::SplitIfLarge(std::size_t chunk) {
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
     TextureListText pieces(whole);
     for (std::size_t i = 0; i < pieces.chunks_.size(); ++i) {
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + i), std::move(pieces.chunks_[i]));
-        for (const auto& [number, offset] : chunks_[chunk + i].firstKey)
-            ++chunksWithKey_[number];
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + i),
+                       std::move(pieces.chunks_[i]));
+        for (const Key& key : chunks_[chunk + i].keys)
+            ++chunksWithKey_[key.number];
     }
 }
 
@@ -200,8 +223,10 @@ std::size_t TextureListText::FindKey(int number) const {
         return npos;
     std::size_t start = 0;
     for (const Chunk& c : chunks_) {
-        if (const auto it = c.firstKey.find(number); it != c.firstKey.end())
-            return start + it->second;
+        const auto it = std::lower_bound(c.keys.begin(), c.keys.end(), number,
+                                         [](const Key& key, int n) { return key.number < n; });
+        if (it != c.keys.end() && it->number == number)
+            return start + it->offset;
         start += c.text.size();
     }
     return npos;
@@ -251,7 +276,7 @@ std::size_t TextureListText::FindAfterLastIdOpening() const {
 }
 
 int TextureListText::NumberAt(std::size_t pos) const {
-    // Only blanks, one sign and digits take part; past 24 digits the result is clamped anyway.
+    // Only blanks, one sign and digits take part; past 24 significant digits the result is clamped anyway.
     std::string number;
     Cursor at(*this, pos);
     while (!at.AtEnd() && isBlank(at.Current()))
@@ -260,8 +285,12 @@ int TextureListText::NumberAt(std::size_t pos) const {
         number += at.Current();
         at.Next();
     }
-    for (; !at.AtEnd() && isDigit(at.Current()) && number.size() < 25; at.Next())
-        number += at.Current();
+    bool significant = false; // leading zeros add nothing, however many there are
+    for (; !at.AtEnd() && isDigit(at.Current()) && number.size() < 25; at.Next()) {
+        significant |= at.Current() != '0';
+        if (significant)
+            number += at.Current();
+    }
     return ToInt(number);
 }
 
@@ -290,7 +319,6 @@ void TextureListText::Insert(std::size_t pos, std::string_view text) {
     Place place = Locate(pos);
     if (place.chunk == chunks_.size()) // at the very end
         place = {chunks_.size() - 1, chunks_.back().text.size()};
-    Unindex(place.chunk);
     chunks_[place.chunk].text.insert(place.offset, text);
     size_ += text.size();
     Index(place.chunk);
@@ -304,7 +332,6 @@ void TextureListText::Erase(std::size_t first, std::size_t count) {
     const Place from = Locate(first);
     const Place to = Locate(first + count - 1);
     size_ -= count;
-    Unindex(from.chunk);
     if (from.chunk == to.chunk) {
         chunks_[from.chunk].text.erase(from.offset, count);
         Index(from.chunk);
@@ -313,7 +340,7 @@ void TextureListText::Erase(std::size_t first, std::size_t count) {
     }
     chunks_[from.chunk].text.erase(from.offset);
     Index(from.chunk);
-    for (std::size_t i = from.chunk + 1; i <= to.chunk; ++i)
+    for (std::size_t i = from.chunk + 1; i < to.chunk; ++i)
         Unindex(i);
     chunks_[to.chunk].text.erase(0, to.offset + 1);
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(from.chunk) + 1,

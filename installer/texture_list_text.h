@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The standard text-to-integer conversion (blanks, sign, digits); out-of-range numbers stop at the
@@ -45,9 +44,13 @@ public:
     void Erase(std::size_t first, std::size_t count);
 
 private:
+    struct Key {
+        int number;
+        std::size_t offset; // of the number's first key in the chunk
+    };
     struct Chunk {
         std::string text;
-        std::unordered_map<int, std::size_t> firstKey; // number -> offset of its first key
+        std::vector<Key> keys; // by number, each number once
         std::size_t lastTextureStart = npos;
         std::size_t lastCloseBrace = npos;
         std::size_t lastIdOpening = npos;

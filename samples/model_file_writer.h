@@ -179,3 +179,16 @@ inline std::vector<std::uint8_t> writeGsb(const GsbFileData& file) {
     out.i32(0).i32(0).text(file.sceneName);
     return out.bytes();
 }
+
+inline std::vector<std::uint8_t> writeMod2(std::vector<Mod2SubmeshData> submeshes) {
+    Mod2FileData file;
+    file.submeshes = std::move(submeshes);
+    return writeMod2(file);
+}
+
+inline std::vector<std::uint8_t> writeGsb(std::vector<GsbNodeData> nodes, std::string sceneName) {
+    GsbFileData file;
+    file.nodes = std::move(nodes);
+    file.sceneName = std::move(sceneName);
+    return writeGsb(file);
+}

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::vector<int> contents(const GrowableArray<int>& array) { return {array.begin(), array.end()}; }
+std::vector<int> contents(const GrowableArray<int>& array) {
+    return {array.begin(), array.end()};
+}
 
 GrowableArray<int> filled(std::size_t growStep, std::initializer_list<int> values) {
     GrowableArray<int> array(growStep);
@@ -37,17 +39,15 @@ TEST(GrowableArray, InsertsAtAnIndexAndAppendsBeyondTheEndOrForNegativeIndices) 
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {0, {8, 9, 1, 2, 3}},
-        {1, {1, 8, 9, 2, 3}},
-        {3, {1, 2, 3, 8, 9}},
-        {10, {1, 2, 3, 8, 9}},
-        {-1, {1, 2, 3, 8, 9}},
+        {0, {8, 9, 1, 2, 3}},  {1, {1, 8, 9, 2, 3}},  {3, {1, 2, 3, 8, 9}},
+        {10, {1, 2, 3, 8, 9}}, {-1, {1, 2, 3, 8, 9}},
     };
     const int inserted[] = {8, 9};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         GrowableArray<int> array = filled(2, {1, 2, 3});
-        EXPECT_EQ(array.insert(c.index, inserted, 2), static_cast<std::size_t>(c.index < 0 || c.index > 3 ? 3 : c.index));
+        EXPECT_EQ(array.insert(c.index, inserted, 2),
+                  static_cast<std::size_t>(c.index < 0 || c.index > 3 ? 3 : c.index));
         EXPECT_EQ(contents(array), c.expected);
     }
 }
@@ -65,7 +65,7 @@ TEST(GrowableArray, RemovesOnlyTheElementsPresent) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {3, 5, {1, 2, 3}},       // two below the end: only the last two go
+        {3, 5, {1, 2, 3}}, // two below the end: only the last two go
         {0, 2, {3, 4, 5}},
         {-1, 3, {1, 2, 3, 4}},   // a negative index removes the last element
         {5, 1, {1, 2, 3, 4, 5}}, // past the end: nothing

@@ -33,10 +33,15 @@ GsbFileData fullScene() {
     parent.secondText = "zwei";
     parent.namedValues = {{"a", 1}, {"b", -2}};
     parent.children = {node("Kind", "kind", sceneTranslation(0, 0, 1))};
-    return {.nodes = {parent, node("Leer", "")}, .sceneName = "haus"};
+    GsbFileData file;
+    file.nodes = {parent, node("Leer", "")};
+    file.sceneName = "haus";
+    return file;
 }
 
-bool read(GsbScene& scene, const std::vector<std::uint8_t>& bytes) { return scene.readStream(bytes, "fixture.gsb"); }
+bool read(GsbScene& scene, const std::vector<std::uint8_t>& bytes) {
+    return scene.readStream(bytes, "fixture.gsb");
+}
 
 TEST(GsbScene, ReadsNodesDepthFirst) {
     RecordedOutput output;
@@ -71,9 +76,13 @@ TEST(GsbScene, ChecksAndErrors) {
         std::vector<std::string> diagnostics;
     };
     const Case cases[] = {
-        {"block tag 5", [](GsbFileData& f) { f.nodes[1].blockTag = 5; }, {"Fehler 4A!\n"},
+        {"block tag 5",
+         [](GsbFileData& f) { f.nodes[1].blockTag = 5; },
+         {"Fehler 4A!\n"},
          {"Name: Oben", "Name: Kind"}},
-        {"child with tag 21", [](GsbFileData& f) { f.nodes[0].children[0].tag = 21; }, {"Fehler 2!\n"},
+        {"child with tag 21",
+         [](GsbFileData& f) { f.nodes[0].children[0].tag = 21; },
+         {"Fehler 2!\n"},
          {"Name: Oben", "I: 21 S: 20"}},
     };
     for (const Case& c : cases) {
@@ -113,8 +122,12 @@ TEST(GsbScene, FixedWordsAreChecked) {
     const std::size_t blockTag = nodeStart + 20 + 8 + 64 + 12 + 4 + 8 + 64 + 8 + 64;
     const Case cases[] = {
         {"first check word", nodeStart + 20, 5, true, {"I: 5 S: 4", "Name: A"}, {}},
-        {"value B repeated differently", nodeStart + 20 + 8 + 64 + 4, 0x40000000, true,
-         {"I: 2.000000 S: 1.000000 Diff: 1.000000e+00", "Name: A"}, {}},
+        {"value B repeated differently",
+         nodeStart + 20 + 8 + 64 + 4,
+         0x40000000,
+         true,
+         {"I: 2.000000 S: 1.000000 Diff: 1.000000e+00", "Name: A"},
+         {}},
         {"switch check", nodeStart + 20 + 8 + 64 + 12, 6, true, {"I: 6 S: 3", "Name: A"}, {}},
         {"block end", blockTag + 4, 1, false, {"I: 1 S: 0"}, {"Fehler 4B!\n"}},
         {"separator", bytes.size() - 4 - 8, 1, false, {"Name: A", "I: 1 S: 0"}, {"Parse GSB: Fehler 1!\n"}},
@@ -137,14 +150,15 @@ TEST(GsbScene, EveryTruncatedPrefixIsRejectedWithAWarning) {
         SCOPED_TRACE(length);
         RecordedOutput output;
         GsbScene scene;
-        const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(length));
         ASSERT_FALSE(read(scene, prefix));
         ASSERT_EQ(output.messageTexts(), std::vector<std::string>{damagedMessage});
     }
 }
 
 TEST(GsbScene, CountsBeyondTheFileAndDeepNestingAreRejected) {
-    const std::vector<std::uint8_t> oneNode = writeGsb({.nodes = {node("A", "")}, .sceneName = "s"});
+    const std::vector<std::uint8_t> oneNode = writeGsb({node("A", "")}, "s");
     const std::size_t nameEnd = oneNode.size() - 4 - 8 - 4 - 4 - 4 - 4; // child count follows the name "A"
     GsbNodeData deep = node("x", "");
     for (int i = 0; i < GsbScene::maxNodeDepth; ++i) {
@@ -161,7 +175,7 @@ TEST(GsbScene, CountsBeyondTheFileAndDeepNestingAreRejected) {
         {"negative nodes", patched(oneNode, 9, 0xFFFFFFFF)},
         {"children", patched(oneNode, nameEnd, 1000)},
         {"named values", patched(oneNode, nameEnd + 8, 0x10000000)},
-        {"nested too deep", writeGsb({.nodes = {deep}})},
+        {"nested too deep", writeGsb({deep}, "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +202,7 @@ protected:
         p.texture = texture;
         submesh.points = {p};
         submesh.placements = {Mod2PlacementData{}};
-        const std::vector<std::uint8_t> bytes = writeMod2({.submeshes = {submesh}});
+        const std::vector<std::uint8_t> bytes = writeMod2(std::vector{submesh});
         dir_.write(name, std::string(bytes.begin(), bytes.end()));
     }
 
@@ -224,7 +238,8 @@ TEST_F(GsbSceneMeshes, MissingMeshesAreLeftOutAndTheirChildrenStillLoad) {
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
     ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(output.messageTexts(), (std::vector<std::string>{"Can't open haus.mod2!\n", "Can't open oben.mod2!\n"}));
+    EXPECT_EQ(output.messageTexts(),
+              (std::vector<std::string>{"Can't open haus.mod2!\n", "Can't open oben.mod2!\n"}));
 }
 
 TEST_F(GsbSceneMeshes, AFailedReadSkipsTheMainMeshButLoadsTheNodesRead) {
@@ -246,7 +261,8 @@ TEST_F(GsbSceneMeshes, LoadFileReportsAMissingFile) {
     RecordedOutput output;
     GsbScene scene;
     EXPECT_FALSE(scene.loadFile("fehlt.gsb"));
-    EXPECT_EQ(output.messageTexts(), std::vector<std::string>{"Datei fehlt.gsb kann nicht geöffnet werden!\n"});
+    EXPECT_EQ(output.messageTexts(),
+              std::vector<std::string>{"Datei fehlt.gsb kann nicht geöffnet werden!\n"});
 }
 
 } // namespace

@@ -66,17 +66,17 @@ const ScriptCase scriptCases[] = {
      {},
      {{1, nullptr, 1, 1, 0, 0}}},
     {"an unknown key stops the read",
-     "Texturskript {\n{ 1 >> Textur{ id(1) } }\n{ 2 >> Textur{ id(2) farbe(1) } }\n{ 3 >> Textur{ id(3) } }\n}\n",
+     "Texturskript {\n{ 1 >> Textur{ id(1) } }\n{ 2 >> Textur{ id(2) farbe(1) } }\n{ 3 >> Textur{ id(3) } "
+     "}\n}\n",
      false,
      {},
      {{1, nullptr, 1, 1, 0, 0}}},
-    {"a block closing at the very end of the file",
-     "Texturskript {\n{ 1 >> Textur{ id(1) }",
-     false,
-     {},
+    {"a block closing at the very end of the file", "Texturskript {\n{ 1 >> Textur{ id(1) }", false, {}, {}},
+    {"file installation only",
+     "Dateinstallation {\n{ Haus.gsb >> Modelle\\Haus.gsb }\n}\n",
+     true,
+     {{"Haus.gsb", "Modelle\\Haus.gsb"}},
      {}},
-    {"file installation only", "Dateinstallation {\n{ Haus.gsb >> Modelle\\Haus.gsb }\n}\n", true,
-     {{"Haus.gsb", "Modelle\\Haus.gsb"}}, {}},
     {"file entry without blanks", "Dateinstallation{{a>>b}}", true, {{"a", "b"}}, {}},
     {"file entry with two words before >>", "Dateinstallation {\n{ a b >> c }\n}\n", false, {}, {}},
     {"file installation section not closed", "Dateinstallation {\n{ a >> b }\n", false, {{"a", "b"}}, {}},
@@ -95,7 +95,11 @@ const ScriptCase scriptCases[] = {
     {"no section at all", "Hallo Welt\n", true, {}, {}},
     {"section names are case-sensitive", "texturskript {\n{ 1 >> Textur{ id(1) } }\n}\n", true, {}, {}},
     {"a lone > is an empty token", "Dateinstallation {\n{ a > b }\n}\n", false, {}, {}},
-    {"CR LF line ends", "Texturskript\r\n{\r\n{ 6 >> Textur{ id(6) } }\r\n}\r\n", true, {}, {{6, nullptr, 1, 1, 0, 0}}},
+    {"CR LF line ends",
+     "Texturskript\r\n{\r\n{ 6 >> Textur{ id(6) } }\r\n}\r\n",
+     true,
+     {},
+     {{6, nullptr, 1, 1, 0, 0}}},
     {"texture section missing its brace", "Texturskript\n{ 1 >> Textur{ id(1) } }\n", false, {}, {}},
 };
 
@@ -125,12 +129,14 @@ TEST(InstallScript, ReadsTheFormat) {
 
 TEST(InstallScript, CutsLinesInto999CharacterPieces) {
     // A block reaching beyond 999 characters is cut, so its closing brace is in the next piece.
-    const std::string longBlock = "Texturskript {\n{ 1 >> Textur{ id(1) name(" + std::string(980, 'n') + ") } }\n}\n";
+    const std::string longBlock =
+        "Texturskript {\n{ 1 >> Textur{ id(1) name(" + std::string(980, 'n') + ") } }\n}\n";
     bool result = true;
     readScript(longBlock, result);
     EXPECT_FALSE(result);
 
-    const std::string fits = "Texturskript {\n{ 1 >> Textur{ id(1) name(" + std::string(900, 'n') + ") } }\n}\n";
+    const std::string fits =
+        "Texturskript {\n{ 1 >> Textur{ id(1) name(" + std::string(900, 'n') + ") } }\n}\n";
     const InstallScript script = readScript(fits, result);
     EXPECT_TRUE(result);
     ASSERT_EQ(script.textureEntries.size(), 1u);

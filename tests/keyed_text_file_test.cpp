@@ -36,10 +36,14 @@ const ReadCase readCases[] = {
     {"lines without equals sign are ignored", "[S]\n; comment\nfree text\n", {"[S]"}},
     {"a leading blank hides a section", " [Textur1]\n", {}},
     {"CR LF ends a line, a stray CR stays", "[S]\r\na=1\r\nb=2\r\r\n", {"[S]", "a=1", "b=2\r"}},
-    {"continuation joins the next line", "[S]\nFile=C:\\Bilder\\\nDach.bmp\n", {"[S]", "File=C:\\BilderDach.bmp"}},
+    {"continuation joins the next line",
+     "[S]\nFile=C:\\Bilder\\\nDach.bmp\n",
+     {"[S]", "File=C:\\BilderDach.bmp"}},
     {"continuation keeps leading blanks", "[S]\na=x\\\n  y\n", {"[S]", "a=x  y"}},
     {"an empty line ends a continuation", "[S]\na=x\\\n\nb=y\n", {"[S]", "a=x", "b=y"}},
-    {"a continued value swallows a section line", "[S]\na=x\\\n[Textur2]\nb=y\n", {"[S]", "a=x[Textur2]", "b=y"}},
+    {"a continued value swallows a section line",
+     "[S]\na=x\\\n[Textur2]\nb=y\n",
+     {"[S]", "a=x[Textur2]", "b=y"}},
     {"a continuation continues", "a=1\\\n2\\\n3\n", {"a=123"}},
 };
 
@@ -51,7 +55,8 @@ TEST(KeyedTextFile, ReadsLinesIntoItems) {
 }
 
 TEST(KeyedTextFile, ZeroByteInsideALine) {
-    EXPECT_EQ(itemsOf(std::string_view("[S]\na=b\0c\nd=e\n", 14)), (std::vector<std::string>{"[S]", "a=b", "d=e"}));
+    EXPECT_EQ(itemsOf(std::string_view("[S]\na=b\0c\nd=e\n", 14)),
+              (std::vector<std::string>{"[S]", "a=b", "d=e"}));
 }
 
 TEST(KeyedTextFile, CutsLongLinesInto1023CharacterPieces) {

@@ -27,7 +27,8 @@ Mod2PointData point(std::int32_t kind, float x, std::int32_t texture = 0) {
 // Every point kind, every primitive kind, two placements, and trailer texts.
 Mod2FileData fullFile() {
     Mod2SubmeshData first;
-    first.points = {point(0, 1), point(2, 2, 12), point(3, 3), point(4, 4, 13), point(2, 5, 12), point(4, 6, -2)};
+    first.points = {point(0, 1),     point(2, 2, 12), point(3, 3),
+                    point(4, 4, 13), point(2, 5, 12), point(4, 6, -2)};
     first.triangleIndices = {1, 2, 3, 4, 5, 6};
     first.pointIndices = {6};
     first.lineIndices = {1, 2};
@@ -43,10 +44,16 @@ Mod2FileData fullFile() {
     placement.word5 = 5;
     first.placements = {placement, Mod2PlacementData{}};
     Mod2SubmeshData second; // nothing at all, no placements
-    return {.submeshes = {first, second}, .trailerTexts = {"eins", "", "drei", "vier"}, .trailerValue = 77};
+    Mod2FileData file;
+    file.submeshes = {first, second};
+    file.trailerTexts = {"eins", "", "drei", "vier"};
+    file.trailerValue = 77;
+    return file;
 }
 
-bool read(Mod2Mesh& mesh, const std::vector<std::uint8_t>& bytes) { return mesh.readStream(bytes, "fixture.mod2"); }
+bool read(Mod2Mesh& mesh, const std::vector<std::uint8_t>& bytes) {
+    return mesh.readStream(bytes, "fixture.mod2");
+}
 
 TEST(Mod2Mesh, ReadsEveryRecord) {
     RecordedOutput output;
@@ -65,13 +72,13 @@ TEST(Mod2Mesh, ReadsEveryRecord) {
     EXPECT_EQ(kind4.u, 0.25f);
     EXPECT_EQ(kind4.v, 0.75f);
     EXPECT_EQ(kind4.textureNumber, 13);
-    ASSERT_EQ(kind4.tags.size(), 2u);
-    EXPECT_EQ(kind4.tags[1].key, 5);
-    EXPECT_EQ(kind4.tags[1].values, (std::array<std::uint8_t, 3>{6, 7, 8}));
+    ASSERT_EQ(kind4.tagList().size(), 2u);
+    EXPECT_EQ(kind4.tagList()[1].key, 5);
+    EXPECT_EQ(kind4.tagList()[1].values, (std::array<std::uint8_t, 3>{6, 7, 8}));
     // Kinds without texture coordinates or tags keep zeros.
     EXPECT_EQ(submesh.points[0].textureNumber, 0);
     EXPECT_EQ(submesh.points[2].u, 0.0f);
-    EXPECT_TRUE(submesh.points[1].tags.empty());
+    EXPECT_TRUE(submesh.points[1].tagList().empty());
 
     // Triangles, then point primitives, lines and polygons; polygons of 2 and 1 vertices are a line
     // and a point.
@@ -216,7 +223,8 @@ TEST(Mod2Mesh, EveryTruncatedPrefixIsRejectedWithAWarning) {
         SCOPED_TRACE(length);
         RecordedOutput output;
         Mod2Mesh mesh;
-        const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> prefix(bytes.begin(),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(length));
         ASSERT_FALSE(read(mesh, prefix));
         ASSERT_EQ(output.messageTexts(), std::vector<std::string>{damagedMessage});
     }
@@ -238,12 +246,14 @@ TEST(Mod2Mesh, CountsBeyondTheFileAreRejectedBeforeAllocating) {
         return out.bytes();
     };
     const Case cases[] = {
-        {"submeshes", [] {
+        {"submeshes",
+         [] {
              LittleEndianWriter out;
              out.u8(18).i32(0x7FFFFFFF);
              return out.bytes();
          }()},
-        {"negative submeshes", [] {
+        {"negative submeshes",
+         [] {
              LittleEndianWriter out;
              out.u8(18).i32(-1).i32(0);
              return out.bytes();
@@ -310,6 +320,53 @@ TEST(Mod2Mesh, LoadFileReportsAMissingFile) {
     dir.write("Da.mod2", std::string(bytes.begin(), bytes.end()));
     Mod2Mesh loaded;
     EXPECT_TRUE(loaded.loadFile(win::fromNative((dir.path() / "DA.MOD2").string())));
+}
+
+} // namespace
+
+namespace {
+
+// Larger than the reader's window, so that records straddle the pieces it reads.
+TEST(Mod2Mesh, LoadFileReadsAcrossPiecesAsFromMemory) {
+    Mod2SubmeshData submesh;
+    for (int i = 0; i < 20000; ++i)
+        submesh.points.push_back(point(i % 2 == 0 ? 2 : 4, static_cast<float>(i), i % 50));
+    for (int i = 1; i + 2 <= 20000; ++i)
+        submesh.triangleIndices.insert(submesh.triangleIndices.end(), {i, i + 1, i + 2});
+    submesh.placements.resize(3);
+    const std::vector<std::uint8_t> bytes = writeMod2(std::vector{submesh});
+    ASSERT_GT(bytes.size(), 1000000u);
+    TempDir dir;
+    dir.write("gross.mod2", std::string(bytes.begin(), bytes.end()));
+
+    Mod2Mesh fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.loadFile(win::fromNative((dir.path() / "gross.mod2").string())));
+    ASSERT_TRUE(read(fromMemory, bytes));
+    const Mod2Submesh& a = fromFile.submeshes[0];
+    const Mod2Submesh& b = fromMemory.submeshes[0];
+    ASSERT_EQ(a.points.size(), b.points.size());
+    ASSERT_EQ(a.primitives.size(), b.primitives.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        ASSERT_EQ(a.points[i].x, b.points[i].x);
+        ASSERT_EQ(a.points[i].textureNumber, b.points[i].textureNumber);
+        ASSERT_EQ(a.points[i].tagCount, b.points[i].tagCount);
+    }
+    for (std::size_t i = 0; i < a.primitives.size(); ++i)
+        ASSERT_EQ(a.primitives[i].indices, b.primitives[i].indices);
+    EXPECT_EQ(a.placements.size(), 3u);
+    EXPECT_EQ(fromFile.trailerTexts, fromMemory.trailerTexts);
+}
+
+TEST(Mod2Mesh, LoadFileRejectsATruncatedFile) {
+    const std::vector<std::uint8_t> bytes = writeMod2(fullFile());
+    TempDir dir;
+    dir.write("kurz.mod2", std::string(bytes.begin(), bytes.end() - 3));
+    const std::string path = win::fromNative((dir.path() / "kurz.mod2").string());
+    RecordedOutput output;
+    Mod2Mesh mesh;
+    EXPECT_FALSE(mesh.loadFile(path));
+    EXPECT_EQ(output.messageTexts(), std::vector<std::string>{"Datei " + win::toNative(path) +
+                                                              " ist unvollständig oder beschädigt!\n"});
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string win(const std::filesystem::path& native) { return win::fromNative(native.string()); }
+std::string win(const std::filesystem::path& native) {
+    return win::fromNative(native.string());
+}
 
 TEST(NativePath, FromNativeTurnsSlashesIntoBackslashes) {
     EXPECT_EQ(win::fromNative("/home/u/Haus.body"), "\\home\\u\\Haus.body");
@@ -26,8 +28,9 @@ TEST(NativePath, ResolvesEveryPartCaseInsensitively) {
     } cases[] = {
         {"\\Resourcen\\Parallels\\Texturen.txt", "/Resourcen/Parallels/Texturen.txt"},
         {"\\resourcen\\PARALLELS\\texturen.TXT", "/Resourcen/Parallels/Texturen.txt"},
-        {"/resourcen/parallels/texturen.txt", "/Resourcen/Parallels/Texturen.txt"}, // '/' splits at the boundary
-        {"\\resourcen\\Neu\\Datei.TXT", "/Resourcen/Neu/Datei.TXT"},               // new parts keep their case
+        {"/resourcen/parallels/texturen.txt",
+         "/Resourcen/Parallels/Texturen.txt"},                       // '/' splits at the boundary
+        {"\\resourcen\\Neu\\Datei.TXT", "/Resourcen/Neu/Datei.TXT"}, // new parts keep their case
         {"\\RESOURCEN\\", "/Resourcen/"},
     };
     for (const Case& c : cases)

@@ -10,8 +10,9 @@ using namespace d3d;
 namespace {
 
 constexpr const char* kExitTail = "\n\nThis sample will now exit.";
-constexpr const char* kSwitchTail = "\n\nSwitching to the reference rasterizer,\na software device that implements "
-                                    "the entire\nDirect3D feature set, but runs very slowly.";
+constexpr const char* kSwitchTail =
+    "\n\nSwitching to the reference rasterizer,\na software device that implements "
+    "the entire\nDirect3D feature set, but runs very slowly.";
 
 class RenderHostTest : public ::testing::Test {
 protected:
@@ -44,7 +45,9 @@ protected:
         ref.displayFormats = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
         direct3D->adapters[adapter].types[D3DDEVTYPE_REF] = ref;
     }
-    bool logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    bool logged(const std::string& entry) const {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
 
     CallLog log;
     bool direct3DDestroyed = false;
@@ -60,13 +63,10 @@ protected:
 TEST_F(RenderHostTest, CreateRunsEnumerationStartupAndFirstDeviceInOrder) {
     RecordingHost& h = makeHost();
     ASSERT_EQ(h.create(), S_OK);
-    const CallLog expected{"onStartup",
-                           "onWindowModeChanged windowed",
-                           "createDevice HAL adapter 0 windowed 320x240",
-                           "showAt preview",
-                           "confineCursor none",
-                           "onDeviceCreated",
-                           "onDeviceRestored"};
+    const CallLog expected{
+        "onStartup",       "onWindowModeChanged windowed", "createDevice HAL adapter 0 windowed 320x240",
+        "showAt preview",  "confineCursor none",           "onDeviceCreated",
+        "onDeviceRestored"};
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(h.ready());
     EXPECT_TRUE(h.active());
@@ -102,7 +102,8 @@ TEST_F(RenderHostTest, CreateFailuresReportAndEndTheProgram) {
          "desktop settings to a\n16- or 32-bit display mode and re-run this\nsample."},
         {"startup hook", [](FakeDirect3D&, RecordingHost& h) { h.hookResults["onStartup"] = E_OUTOFMEMORY; },
          E_OUTOFMEMORY, "Not enough memory."},
-        {"device creation", [](FakeDirect3D& d, RecordingHost&) { d.createResults = {D3DERR_OUTOFVIDEOMEMORY}; },
+        {"device creation",
+         [](FakeDirect3D& d, RecordingHost&) { d.createResults = {D3DERR_OUTOFVIDEOMEMORY}; },
          D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
     };
     for (const Case& c : cases) {
@@ -157,7 +158,8 @@ TEST_F(RenderHostTest, FailedReferenceDeviceIsNotRetried) {
     ASSERT_EQ(messages.requests.size(), 2u); // the switch, then the exit
     EXPECT_NE(messages.requests[0].text.find(kSwitchTail), std::string::npos);
     EXPECT_NE(messages.requests[1].text.find(kExitTail), std::string::npos);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }),
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }),
               2);
 }
 
@@ -236,14 +238,16 @@ TEST_F(RenderHostTest, SwitchToFullscreenAndBackResetsForEachMode) {
     EXPECT_FALSE(h.windowed());
     EXPECT_EQ(h.renderWindow(), fullscreenWindowTag());
     // The initial mode is the first 640 x 480 in 16 bits.
-    EXPECT_EQ(log, (CallLog{"onWindowModeChanged fullscreen", "onDeviceInvalidated",
-                            "reset fullscreen 640x480 format 23", "confineCursor fullscreen", "onDeviceRestored"}));
+    EXPECT_EQ(
+        log, (CallLog{"onWindowModeChanged fullscreen", "onDeviceInvalidated",
+                      "reset fullscreen 640x480 format 23", "confineCursor fullscreen", "onDeviceRestored"}));
     EXPECT_TRUE(h.ready());
     log.clear();
     ASSERT_EQ(h.switchWindowMode(), S_OK);
     EXPECT_TRUE(h.windowed());
-    EXPECT_EQ(log, (CallLog{"onWindowModeChanged windowed", "onDeviceInvalidated", "reset windowed 320x240 format 22",
-                            "confineCursor none", "onDeviceRestored", "showAt preview"}));
+    EXPECT_EQ(log, (CallLog{"onWindowModeChanged windowed", "onDeviceInvalidated",
+                            "reset windowed 320x240 format 22", "confineCursor none", "onDeviceRestored",
+                            "showAt preview"}));
 }
 
 TEST_F(RenderHostTest, FailedSwitchToFullscreenStaysNotReadyUntilAPauseEnds) {
@@ -297,9 +301,10 @@ TEST_F(RenderHostTest, RemainingReferencesAfterReleaseEndTheProgram) {
     device->addRef(); // someone still holds the device
     EXPECT_EQ(h.fallBackToWindowed(), hr(0x8200000A));
     ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text, std::string("A D3D object has a non-zero reference\ncount (meaning things "
-                                                     "were not properly\ncleaned up).") +
-                                             kExitTail);
+    EXPECT_EQ(messages.requests[0].text,
+              std::string("A D3D object has a non-zero reference\ncount (meaning things "
+                          "were not properly\ncleaned up).") +
+                  kExitTail);
     EXPECT_EQ(log.back(), "closeMainWindow");
     EXPECT_EQ(device->release(), 0u);
 }
@@ -330,8 +335,8 @@ TEST_F(RenderHostTest, ChooseDeviceInFullscreenReturnsToWindowedFirstThenRebuild
     const auto dialog = std::find(log.begin(), log.end(), "dialog confirmed");
     ASSERT_NE(dialog, log.end());
     EXPECT_NE(std::find(log.begin(), dialog, "reset windowed 320x240 format 22"), dialog);
-    EXPECT_EQ(CallLog(dialog + 1, dialog + 5), (CallLog{"onDeviceInvalidated", "onDeviceReleased", "device deleted",
-                                                        "onWindowModeChanged windowed"}));
+    EXPECT_EQ(CallLog(dialog + 1, dialog + 5), (CallLog{"onDeviceInvalidated", "onDeviceReleased",
+                                                        "device deleted", "onWindowModeChanged windowed"}));
     EXPECT_TRUE(h.windowed());
 }
 
@@ -402,12 +407,25 @@ TEST_F(RenderHostTest, HookOrderOverARun) {
     CallLog hooks;
     std::copy_if(log.begin(), log.end(), std::back_inserter(hooks),
                  [](const std::string& e) { return e.rfind("on", 0) == 0; });
-    const CallLog expected{
-        "onStartup",           "onWindowModeChanged windowed",   "onDeviceCreated",     "onDeviceRestored",
-        "onAdvanceFrame",      "onDrawScene",                    "onDeviceInvalidated", "onDeviceRestored",
-        "onWindowModeChanged fullscreen", "onDeviceInvalidated", "onDeviceRestored",    "onDeviceInvalidated",
-        "onDeviceReleased",    "onWindowModeChanged windowed",   "onDeviceCreated",     "onDeviceRestored",
-        "onDeviceInvalidated", "onDeviceReleased",               "onShutdown"};
+    const CallLog expected{"onStartup",
+                           "onWindowModeChanged windowed",
+                           "onDeviceCreated",
+                           "onDeviceRestored",
+                           "onAdvanceFrame",
+                           "onDrawScene",
+                           "onDeviceInvalidated",
+                           "onDeviceRestored",
+                           "onWindowModeChanged fullscreen",
+                           "onDeviceInvalidated",
+                           "onDeviceRestored",
+                           "onDeviceInvalidated",
+                           "onDeviceReleased",
+                           "onWindowModeChanged windowed",
+                           "onDeviceCreated",
+                           "onDeviceRestored",
+                           "onDeviceInvalidated",
+                           "onDeviceReleased",
+                           "onShutdown"};
     EXPECT_EQ(hooks, expected);
     host.reset();
 }
@@ -416,16 +434,20 @@ TEST(RenderHostErrorText, EveryCodeHasItsTextAndOthersTheGenericOne) {
     const std::pair<HRESULT, const char*> cases[] = {
         {E_OUTOFMEMORY, "Not enough memory."},
         {hr(0x82000005), "No hardware-accelerated Direct3D devices\nwere found."},
-        {hr(0x82000006), "This sample requires functionality that is\nnot available on your Direct3D hardware\n"
-                         "accelerator."},
-        {hr(0x82000007), "Your Direct3D hardware accelerator cannot\nrender into a window.\nPress F2 while the app is "
-                         "running to see a\nlist of available devices and modes."},
-        {hr(0x82000008), "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop "
-                         "display settings.\nPress F2 while the app is running to see a\nlist of available devices "
-                         "and modes."},
-        {hr(0x82000009), "This sample requires functionality that is\nnot available on your Direct3D hardware\n"
-                         "accelerator with the current desktop display\nsettings.\nPress F2 while the app is running "
-                         "to see a\nlist of available devices and modes."},
+        {hr(0x82000006),
+         "This sample requires functionality that is\nnot available on your Direct3D hardware\n"
+         "accelerator."},
+        {hr(0x82000007),
+         "Your Direct3D hardware accelerator cannot\nrender into a window.\nPress F2 while the app is "
+         "running to see a\nlist of available devices and modes."},
+        {hr(0x82000008),
+         "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop "
+         "display settings.\nPress F2 while the app is running to see a\nlist of available devices "
+         "and modes."},
+        {hr(0x82000009),
+         "This sample requires functionality that is\nnot available on your Direct3D hardware\n"
+         "accelerator with the current desktop display\nsettings.\nPress F2 while the app is running "
+         "to see a\nlist of available devices and modes."},
         {hr(0x8200000C), "Could not reset the Direct3D device."},
         {D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
         {E_FAIL, "Generic application error. Enable\ndebug output for detailed information."},

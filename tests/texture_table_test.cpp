@@ -62,14 +62,18 @@ const BodyCase bodyCases[] = {
          EXPECT_EQ(e.mipFilter, 0);
          EXPECT_EQ(e.minFilter, 2);
      }},
-    {"an unknown filter changes nothing", "MaxFilter=bilinear\n", [](const TextureEntry& e) { EXPECT_EQ(e.magFilter, 2); }},
+    {"an unknown filter changes nothing", "MaxFilter=bilinear\n",
+     [](const TextureEntry& e) { EXPECT_EQ(e.magFilter, 2); }},
     {"a blank before the equals sign hides the key", "MaxFilter =punkt\n",
      [](const TextureEntry& e) { EXPECT_EQ(e.magFilter, 2); }},
-    {"colour key without prefix", "TransFarbe=ff00ff\n", [](const TextureEntry& e) { EXPECT_EQ(e.transColour, 0xFF00FFu); }},
-    {"colour key with prefix", "TransFarbe=0xFF00FF\n", [](const TextureEntry& e) { EXPECT_EQ(e.transColour, 0xFF00FFu); }},
+    {"colour key without prefix", "TransFarbe=ff00ff\n",
+     [](const TextureEntry& e) { EXPECT_EQ(e.transColour, 0xFF00FFu); }},
+    {"colour key with prefix", "TransFarbe=0xFF00FF\n",
+     [](const TextureEntry& e) { EXPECT_EQ(e.transColour, 0xFF00FFu); }},
     {"no hexadecimal number leaves the colour", "TransFarbe=00ff00\nTransFarbe=zz\n",
      [](const TextureEntry& e) { EXPECT_EQ(e.transColour, 0x00FF00u); }},
-    {"transparency as a number", "transparent=2\n", [](const TextureEntry& e) { EXPECT_EQ(e.transparency, 2); }},
+    {"transparency as a number", "transparent=2\n",
+     [](const TextureEntry& e) { EXPECT_EQ(e.transparency, 2); }},
     {"transparency without a number", "transparent=2\ntransparent=ja\n",
      [](const TextureEntry& e) { EXPECT_EQ(e.transparency, 0); }},
     {"the last value wins", "File=a.bmp\nFile=b.bmp\nEdit=Alt\nEdit=Neu\n",
@@ -82,7 +86,8 @@ const BodyCase bodyCases[] = {
          EXPECT_TRUE(e.editable());
          EXPECT_EQ(e.editName, "");
      }},
-    {"other keys are ignored", "Format=DXT1\n1024=ja\n", [](const TextureEntry& e) { EXPECT_FALSE(e.editable()); }},
+    {"other keys are ignored", "Format=DXT1\n1024=ja\n",
+     [](const TextureEntry& e) { EXPECT_FALSE(e.editable()); }},
 };
 
 TEST(TextureTable, AppliesTheKeysOfATextureSection) {
@@ -115,7 +120,8 @@ TEST(TextureTable, TakesTheNumberAfterTextur) {
 }
 
 TEST(TextureTable, KeysUnderAnInvalidSectionAreIgnoredUntilTheNextTextureSection) {
-    const TextureTable table = tableFromBody("[Textur1]\n[Textur0]\nEdit=a\n[Modell]\nEdit=b\n[Textur2]\nEdit=c\n");
+    const TextureTable table =
+        tableFromBody("[Textur1]\n[Textur0]\nEdit=a\n[Modell]\nEdit=b\n[Textur2]\nEdit=c\n");
     ASSERT_EQ(table.size(), 2u);
     EXPECT_FALSE(table[0].editable());
     EXPECT_EQ(table[1].editName, "c");

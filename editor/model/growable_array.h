@@ -41,6 +41,13 @@ public:
         return at;
     }
 
+    // Appends count elements, each value-initialised and then handed to fill; growth as for insert.
+    template <typename Fill> void appendFilled(std::size_t count, Fill fill) {
+        growFor(count);
+        for (std::size_t i = 0; i < count; ++i)
+            fill(items_.emplace_back());
+    }
+
     std::size_t append(T element) {
         growFor(1);
         items_.push_back(std::move(element));

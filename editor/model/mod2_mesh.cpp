@@ -5,7 +5,7 @@
 #include "editor/model/diagnostics.h"
 #include "editor/model/show_warning.h"
 #include "editor/model/texture_table.h"
-#include "platform/win/file_system.h"
+#include "platform/win/sequential_file.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr std::uint8_t mod2Version = 18;
 constexpr std::uint8_t tagMarker = 255;
 
 // Smallest encodings, to check counts against the bytes left before allocating for them.
-constexpr std::size_t minSubmeshBytes = 8 * 4; // the counts and separator words of an empty submesh
-constexpr std::size_t minPointBytes = 4 + 12 + 3;
+constexpr std::size_t minSubmeshBytes = 8 * 4;      // the counts and separator words of an empty submesh
+constexpr std::size_t pointStartBytes = 4 + 12 + 3; // kind, position, colour
 constexpr std::size_t tagBytes = 4;
 constexpr std::size_t indexBytes = 4;
 constexpr std::size_t placementBytes = 72;
@@ -23,7 +23,7 @@ constexpr std::size_t placementBytes = 72;
 // cannot fit in what is left, fails with one warning naming the file.
 class Mod2Reader {
 public:
-    Mod2Reader(std::span<const std::uint8_t> bytes, std::string_view path) : in_(bytes), path_(path) {}
+    Mod2Reader(ByteReader& in, std::string_view path) : in_(in), path_(path) {}
 
     bool readMesh(Mod2Mesh& mesh) {
         std::uint8_t version;
@@ -63,11 +63,11 @@ private:
 
     bool readSubmesh(Mod2Submesh& submesh) {
         std::int32_t pointCount;
-        if (!readCount(pointCount, minPointBytes))
+        if (!readCount(pointCount, pointStartBytes))
             return damaged();
-        submesh.points.resize(static_cast<std::size_t>(pointCount));
-        for (Mod2Point& point : submesh.points)
-            if (!readPoint(point))
+        submesh.points.reserve(static_cast<std::size_t>(pointCount));
+        for (std::int32_t i = 0; i < pointCount; ++i)
+            if (!readPoint(submesh.points.emplace_back()))
                 return false;
         if (!readFixedPrimitives(submesh, 3) || !readFixedPrimitives(submesh, 1) ||
             !readFixedPrimitives(submesh, 2))
@@ -86,74 +86,101 @@ private:
             return damaged();
         submesh.placements.resize(static_cast<std::size_t>(placementCount));
         for (Mod2Placement& placement : submesh.placements)
-            readPlacement(placement);
+            if (!readPlacement(placement))
+                return false;
         return true;
     }
 
     bool readPoint(Mod2Point& point) {
-        if (!in_.readI32(point.kind))
+        // Every kind starts with the kind, the position and the colour.
+        const std::uint8_t* p = in_.take(pointStartBytes);
+        if (!p)
             return damaged();
-        const std::int32_t kind = point.kind;
+        const std::int32_t kind = point.kind = ByteReader::i32At(p);
         if (kind != 0 && kind != 2 && kind != 3 && kind != 4) {
             showWarning("Unbekannter Punkttyp: " + std::to_string(kind) + "\n");
             return false;
         }
-        if (!readPosition(point.x, point.y, point.z) || !readColour(point.red, point.green, point.blue))
-            return damaged();
-        if (kind == 3 || kind == 4) {
-            std::uint8_t marker;
-            std::int32_t tagCount;
-            if (!in_.readU8(marker))
-                return damaged();
-            checkInteger(marker, tagMarker);
-            if (!readCount(tagCount, tagBytes))
-                return damaged();
-            point.tags.resize(static_cast<std::size_t>(tagCount));
-            for (Mod2PointTag& tag : point.tags)
-                if (!in_.readU8(tag.key) || !in_.readBytes(tag.values.data(), tag.values.size()))
-                    return damaged();
-        }
+        point.x = ByteReader::f32At(p + 4);
+        point.y = ByteReader::f32At(p + 8);
+        point.z = ByteReader::f32At(p + 12);
+        point.red = p[16];
+        point.green = p[17];
+        point.blue = p[18];
+        if ((kind == 3 || kind == 4) && !readTags(point))
+            return false;
         if (kind == 4) {
-            float x, y, z;
-            std::uint8_t red, green, blue;
-            if (!readPosition(x, y, z) || !readColour(red, green, blue))
+            p = in_.take(pointStartBytes - 4);
+            if (!p)
                 return damaged();
-            checkFloat(x, point.x);
-            checkFloat(y, point.y);
-            checkFloat(z, point.z);
-            checkInteger(red, point.red);
-            checkInteger(green, point.green);
-            checkInteger(blue, point.blue);
+            checkFloat(ByteReader::f32At(p), point.x);
+            checkFloat(ByteReader::f32At(p + 4), point.y);
+            checkFloat(ByteReader::f32At(p + 8), point.z);
+            checkInteger(p[12], point.red);
+            checkInteger(p[13], point.green);
+            checkInteger(p[14], point.blue);
         }
-        if (kind == 2 || kind == 4)
-            if (!in_.readF32(point.u) || !in_.readF32(point.v) || !in_.readI32(point.textureNumber))
+        if (kind == 2 || kind == 4) {
+            p = in_.take(12);
+            if (!p)
                 return damaged();
+            point.u = ByteReader::f32At(p);
+            point.v = ByteReader::f32At(p + 4);
+            point.textureNumber = ByteReader::i32At(p + 8);
+        }
         return true;
     }
 
-    bool readPosition(float& x, float& y, float& z) {
-        return in_.readF32(x) && in_.readF32(y) && in_.readF32(z);
-    }
-    bool readColour(std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
-        return in_.readU8(r) && in_.readU8(g) && in_.readU8(b);
+    bool readTags(Mod2Point& point) {
+        std::uint8_t marker;
+        std::int32_t tagCount;
+        if (!in_.readU8(marker))
+            return damaged();
+        checkInteger(marker, tagMarker);
+        if (!readCount(tagCount, tagBytes))
+            return damaged();
+        point.tagCount = tagCount;
+        point.tags = std::make_unique<Mod2PointTag[]>(static_cast<std::size_t>(tagCount));
+        for (Mod2PointTag& tag : std::span(point.tags.get(), static_cast<std::size_t>(tagCount))) {
+            const std::uint8_t* p = in_.take(tagBytes);
+            if (!p)
+                return damaged();
+            tag.key = p[0];
+            tag.values = {p[1], p[2], p[3]};
+        }
+        return true;
     }
 
-    // Triangles, point primitives or lines: an index count, then count / verticesEach whole primitives.
+    // Triangles, point primitives or lines: an index count, then count / verticesEach whole primitives,
+    // taken from the file in batches.
     bool readFixedPrimitives(Mod2Submesh& submesh, std::int32_t verticesEach) {
         std::int32_t indexCount;
         if (!in_.readI32(indexCount) || indexCount < 0)
             return damaged();
         const std::int32_t count = indexCount / verticesEach;
-        if (!in_.canHold(count, indexBytes * static_cast<std::size_t>(verticesEach)))
+        const std::size_t bytesEach = indexBytes * static_cast<std::size_t>(verticesEach);
+        if (!in_.canHold(count, bytesEach))
             return damaged();
-        const std::size_t first = submesh.primitives.insert(-1, static_cast<std::size_t>(count));
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-            Mod2Primitive& primitive = submesh.primitives[first + i];
+        const std::size_t perBatch = ByteReader::maxRecordBytes / bytesEach;
+        std::size_t left = static_cast<std::size_t>(count);
+        std::size_t inBatch = 0;
+        const std::uint8_t* p = nullptr;
+        bool complete = true;
+        submesh.primitives.appendFilled(left, [&](Mod2Primitive& primitive) {
+            if (inBatch == 0 && complete) {
+                inBatch = std::min(left, perBatch);
+                left -= inBatch;
+                p = in_.take(inBatch * bytesEach);
+                complete = p != nullptr;
+            }
+            if (!complete)
+                return;
             primitive.vertexCount = verticesEach;
-            for (std::int32_t v = 0; v < verticesEach; ++v)
-                in_.readI32(primitive.indices[static_cast<std::size_t>(v)]);
-        }
-        return true;
+            for (std::size_t v = 0; v < static_cast<std::size_t>(verticesEach); ++v, p += indexBytes)
+                primitive.indices[v] = ByteReader::i32At(p);
+            --inBatch;
+        });
+        return complete || damaged();
     }
 
     bool readPolygons(Mod2Submesh& submesh) {
@@ -173,44 +200,56 @@ private:
             if (n > 4)
                 primitive.overflow = std::make_unique<std::int32_t[]>(static_cast<std::size_t>(n) - 4);
             for (std::size_t v = 0; v < static_cast<std::size_t>(n); ++v)
-                in_.readI32(v < 4 ? primitive.indices[v] : primitive.overflow[v - 4]);
+                if (!in_.readI32(v < 4 ? primitive.indices[v] : primitive.overflow[v - 4]))
+                    return damaged();
         }
         return true;
     }
 
-    // Always complete: the count was checked against 72 bytes per placement.
-    void readPlacement(Mod2Placement& placement) {
+    bool readPlacement(Mod2Placement& placement) {
+        const std::uint8_t* p = in_.take(placementBytes);
+        if (!p)
+            return damaged();
         Matrix4& m = placement.matrix;
-        for (int column = 0; column < 3; ++column)
-            in_.readF32(m.m[3][column]);
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-                in_.readF32(m.m[row][column]);
-        in_.readU32(placement.flags);
-        in_.readI32(placement.colourSwitch);
-        in_.readU32(placement.word2);
-        in_.readU32(placement.word3);
-        in_.readI32(placement.cullSide);
-        in_.readU32(placement.word5);
+        for (std::size_t column = 0; column < 3; ++column)
+            m.m[3][column] = ByteReader::f32At(p + 4 * column);
+        for (std::size_t row = 0; row < 3; ++row)
+            for (std::size_t column = 0; column < 3; ++column)
+                m.m[row][column] = ByteReader::f32At(p + 12 + 12 * row + 4 * column);
+        placement.flags = ByteReader::u32At(p + 48);
+        placement.colourSwitch = ByteReader::i32At(p + 52);
+        placement.word2 = ByteReader::u32At(p + 56);
+        placement.word3 = ByteReader::u32At(p + 60);
+        placement.cullSide = ByteReader::i32At(p + 64);
+        placement.word5 = ByteReader::u32At(p + 68);
+        return true;
     }
 
-    ByteReader in_;
+    ByteReader& in_;
     std::string_view path_;
 };
 
 } // namespace
 
 bool Mod2Mesh::loadFile(std::string_view path) {
-    const std::optional<win::Bytes> bytes = win::readFile(path);
-    if (!bytes) {
+    std::optional<win::SequentialFile> file = win::SequentialFile::open(path);
+    if (!file) {
         showWarning("Can't open " + pathForMessage(path) + "!\n");
         return false;
     }
-    return readStream(*bytes, path);
+    // Read in pieces while parsing: a large mesh is not held twice in memory.
+    ByteReader in(file->size(),
+                  [&file](std::uint8_t* into, std::size_t maxBytes) { return file->read(into, maxBytes); });
+    return readStream(in, path);
 }
 
 bool Mod2Mesh::readStream(std::span<const std::uint8_t> bytes, std::string_view path) {
-    return Mod2Reader(bytes, path).readMesh(*this);
+    ByteReader in(bytes);
+    return readStream(in, path);
+}
+
+bool Mod2Mesh::readStream(ByteReader& in, std::string_view path) {
+    return Mod2Reader(in, path).readMesh(*this);
 }
 
 void Mod2Mesh::transformPlacements(const Matrix4& world) {

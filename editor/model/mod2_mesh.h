@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class ByteReader;
 class TextureTable;
 
 struct Mod2PointTag {
@@ -22,9 +23,12 @@ struct Mod2Point {
     std::int32_t kind = 0; // 0, 2, 3 or 4
     float x = 0, y = 0, z = 0;
     std::uint8_t red = 0, green = 0, blue = 0;
-    float u = 0, v = 0;             // kinds 2 and 4
-    std::int32_t textureNumber = 0; // kinds 2 and 4; 0 = no texture
-    std::vector<Mod2PointTag> tags; // kinds 3 and 4
+    float u = 0, v = 0;                   // kinds 2 and 4
+    std::int32_t textureNumber = 0;       // kinds 2 and 4; 0 = no texture
+    std::int32_t tagCount = 0;            // kinds 3 and 4
+    std::unique_ptr<Mod2PointTag[]> tags; // tagCount of them
+
+    std::span<const Mod2PointTag> tagList() const { return {tags.get(), static_cast<std::size_t>(tagCount)}; }
 };
 
 // A point (1 vertex), line (2), triangle (3) or polygon (4 or more); 0 or less draws nothing.
@@ -60,6 +64,8 @@ public:
     // Reads a whole file held in memory into this empty mesh; path names it in messages. On false the
     // mesh holds what was read so far and must not be used.
     bool readStream(std::span<const std::uint8_t> bytes, std::string_view path);
+    // The same from a reader, in memory or over a file read in pieces.
+    bool readStream(ByteReader& in, std::string_view path);
 
     // Every placement P becomes P × world.
     void transformPlacements(const Matrix4& world);

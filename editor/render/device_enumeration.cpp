@@ -14,8 +14,8 @@ struct DepthCandidate {
 
 // In the order of preference; a candidate fits when the host's minimum bits do not exceed its own.
 constexpr DepthCandidate kDepthCandidates[] = {
-    {D3DFMT_D16, 16, 0},     {D3DFMT_D15S1, 15, 1}, {D3DFMT_D24X8, 24, 0},
-    {D3DFMT_D24S8, 24, 8},   {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
+    {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},   {D3DFMT_D24X8, 24, 0},
+    {D3DFMT_D24S8, 24, 8}, {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
 };
 
 struct DeviceTypeName {
@@ -43,8 +43,8 @@ bool is16Bit(Format format) {
 }
 
 // The listed modes from 640 x 400 up, one per size and format, and their formats after the desktop's.
-void scanModes(Direct3D& direct3D, std::uint32_t adapter, Format desktopFormat, std::vector<DisplayMode>& modes,
-               std::vector<Format>& formats) {
+void scanModes(Direct3D& direct3D, std::uint32_t adapter, Format desktopFormat,
+               std::vector<DisplayMode>& modes, std::vector<Format>& formats) {
     formats.assign(1, desktopFormat);
     modes.clear();
     const std::uint32_t count = direct3D.getAdapterModeCount(adapter);
@@ -90,12 +90,13 @@ std::uint32_t initialMode(const std::vector<ModeRecord>& modes) {
 
 } // namespace
 
-bool CRenderHost::pickDepthFormat(std::uint32_t adapter, DeviceType type, Format format, Format* depthFormat) {
+bool CRenderHost::pickDepthFormat(std::uint32_t adapter, DeviceType type, Format format,
+                                  Format* depthFormat) {
     for (const DepthCandidate& candidate : kDepthCandidates) {
         if (settings_.minDepthBits > candidate.depthBits || settings_.minStencilBits > candidate.stencilBits)
             continue;
-        if (failed(direct3D_->checkDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                                candidate.format)))
+        if (failed(direct3D_->checkDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL,
+                                                D3DRTYPE_SURFACE, candidate.format)))
             continue;
         if (failed(direct3D_->checkDepthStencilMatch(adapter, type, format, format, candidate.format)))
             continue;

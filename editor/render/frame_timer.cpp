@@ -16,7 +16,9 @@ FrameTimer::FrameTimer() : FrameTimer(steadyClock()) {}
 
 FrameTimer::FrameTimer(TimeSource source) : source_(std::move(source)) {}
 
-std::int64_t FrameTimer::now() const { return stopTime_ != 0 ? stopTime_ : source_.ticks(); }
+std::int64_t FrameTimer::now() const {
+    return stopTime_ != 0 ? stopTime_ : source_.ticks();
+}
 
 void FrameTimer::start() {
     stopTime_ = 0;

@@ -10,9 +10,11 @@ WindowPlacement QtRenderWindows::placement(d3d::WindowHandle window) {
     return {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
 }
 
+// In device pixels, so that a windowed back buffer matches the screen's pixels one to one.
 void QtRenderWindows::clientSize(d3d::WindowHandle window, int* width, int* height) {
-    *width = window ? window->width() : 0;
-    *height = window ? window->height() : 0;
+    const qreal ratio = window ? window->devicePixelRatio() : 1;
+    *width = window ? qRound(window->width() * ratio) : 0;
+    *height = window ? qRound(window->height() * ratio) : 0;
 }
 
 void QtRenderWindows::showAt(d3d::WindowHandle window, const WindowPlacement& placement) {
@@ -35,5 +37,6 @@ void QtRenderWindows::closeMainWindow() {
     if (mainWindow_)
         QMetaObject::invokeMethod(mainWindow_, "close", Qt::QueuedConnection);
     else if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
 }

@@ -17,9 +17,10 @@ struct ErrorMessage {
 
 constexpr ErrorMessage kErrorMessages[] = {
     {E_OUTOFMEMORY, "Not enough memory."},
-    {render_error::noDirect3D, "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
-                               "DirectX is correctly installed on your\nsystem.  Also make sure that this program\n"
-                               "was compiled with header files that match\nthe installed DirectX DLLs."},
+    {render_error::noDirect3D,
+     "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
+     "DirectX is correctly installed on your\nsystem.  Also make sure that this program\n"
+     "was compiled with header files that match\nthe installed DirectX DLLs."},
     {render_error::noCompatibleDevices, "Could not find any compatible Direct3D\ndevices."},
     {render_error::noWindowableDevices,
      "This sample cannot run in a desktop\nwindow with the current display settings.\nPlease change your "
@@ -47,7 +48,8 @@ constexpr ErrorMessage kErrorMessages[] = {
     {D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
 };
 
-constexpr const char* kGenericError = "Generic application error. Enable\ndebug output for detailed information.";
+constexpr const char* kGenericError =
+    "Generic application error. Enable\ndebug output for detailed information.";
 
 CRenderHost::Platform productionPlatform() {
     CRenderHost::Platform platform;

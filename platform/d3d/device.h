@@ -27,11 +27,13 @@ public:
 
     virtual HRESULT setRenderState(RenderState state, std::uint32_t value) = 0;
     virtual HRESULT setTransform(TransformState state, const Matrix& matrix) = 0;
-    virtual HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) = 0;
+    virtual HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state,
+                                         std::uint32_t value) = 0;
     virtual HRESULT setTexture(std::uint32_t stage, Texture* texture) = 0;
     virtual HRESULT setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) = 0;
     virtual HRESULT setVertexShader(std::uint32_t vertexFormat) = 0;
-    virtual HRESULT drawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
+    virtual HRESULT drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                                  std::uint32_t primitiveCount) = 0;
     // rects none: the whole target.
     virtual HRESULT clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
                           float z, std::uint32_t stencil) = 0;

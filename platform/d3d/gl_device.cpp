@@ -10,8 +10,6 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QScreen>
 
-#include <squish.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -50,7 +48,6 @@ struct GlDevice::States {
     std::uint32_t alphaBlendEnable = 0;
     std::uint32_t specularEnable = 0;
     std::uint32_t lighting = 1;
-    std::uint32_t ambient = 0;
     bool rasterDirty = true;
     bool shadingDirty = true;
 
@@ -97,19 +94,9 @@ unsigned depthBufferFormat(Format format) {
     }
 }
 
-int squishFlags(Format format) {
-    switch (format) {
-    case D3DFMT_DXT1:
-        return squish::kDxt1;
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-        return squish::kDxt3;
-    default:
-        return squish::kDxt5;
-    }
+float channel(std::uint32_t color, int shift) {
+    return static_cast<float>((color >> shift) & 0xFF) / 255.0f;
 }
-
-float channel(std::uint32_t color, int shift) { return static_cast<float>((color >> shift) & 0xFF) / 255.0f; }
 
 } // namespace
 
@@ -212,11 +199,15 @@ bool GlDevice::createFramebuffer() {
     if (parameters_.windowed && (parameters_.backBufferWidth == 0 || parameters_.backBufferHeight == 0)) {
         // A windowed back buffer without a size takes the window's.
         if (WindowHandle window = presentWindow()) {
-            parameters_.backBufferWidth = static_cast<std::uint32_t>(std::max(1, window->width()));
-            parameters_.backBufferHeight = static_cast<std::uint32_t>(std::max(1, window->height()));
+            const qreal ratio = window->devicePixelRatio();
+            parameters_.backBufferWidth =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->width() * ratio)));
+            parameters_.backBufferHeight =
+                static_cast<std::uint32_t>(std::max(1, qRound(window->height() * ratio)));
         }
     }
-    const int width = static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferWidth, 1, caps_.maxTextureWidth));
+    const int width =
+        static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferWidth, 1, caps_.maxTextureWidth));
     const int height =
         static_cast<int>(std::clamp<std::uint32_t>(parameters_.backBufferHeight, 1, caps_.maxTextureHeight));
     parameters_.backBufferWidth = static_cast<std::uint32_t>(width);
@@ -229,7 +220,8 @@ bool GlDevice::createFramebuffer() {
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_->glGenRenderbuffers(1, &colorBuffer_);
     gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width, height);
+    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width,
+                               height);
     gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
     if (parameters_.enableAutoDepthStencil) {
         const unsigned depthFormat = depthBufferFormat(parameters_.autoDepthStencilFormat);
@@ -277,8 +269,11 @@ void GlDevice::enterFullscreen() {
     WindowHandle window = presentWindow();
     if (!window)
         return;
-    if (screen_)
+    if (screen_) {
         window->setScreen(screen_);
+        // Also without a window manager that honours the fullscreen state.
+        window->setGeometry(screen_->geometry());
+    }
     window->showFullScreen();
     window->requestActivate();
 }
@@ -440,8 +435,7 @@ HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
         s.shadingDirty = true;
         return S_OK;
     case D3DRS_AMBIENT:
-        s.ambient = value;
-        return S_OK;
+        return S_OK; // with the default material there is nothing for ambient light to light
     default:
         return D3DERR_INVALIDCALL;
     }
@@ -544,7 +538,9 @@ void GlDevice::bindVertexLayout() {
     const States& s = *states_;
     const gl::VertexLayout layout = *gl::vertexLayout(s.vertexFormat);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, s.stream->name);
-    const auto offset = [](int bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); };
+    const auto offset = [](int bytes) {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
+    };
     const auto stride = static_cast<int>(s.stride);
     gl_->glEnableVertexAttribArray(GlPipeline::position);
     gl_->glVertexAttribPointer(GlPipeline::position, 3, GL_FLOAT, GL_FALSE, stride, offset(layout.position));
@@ -567,7 +563,8 @@ void GlDevice::bindVertexLayout() {
     }
     if (layout.texCoord >= 0) {
         gl_->glEnableVertexAttribArray(GlPipeline::texCoord);
-        gl_->glVertexAttribPointer(GlPipeline::texCoord, 2, GL_FLOAT, GL_FALSE, stride, offset(layout.texCoord));
+        gl_->glVertexAttribPointer(GlPipeline::texCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                                   offset(layout.texCoord));
     } else {
         gl_->glDisableVertexAttribArray(GlPipeline::texCoord);
         context_.functions()->glVertexAttrib4f(GlPipeline::texCoord, 0, 0, 0, 1);
@@ -582,21 +579,23 @@ void GlDevice::uploadTexture(Texture& texture, GlTexture& uploaded) {
         gl_->glGenTextures(1, &uploaded.name);
     gl_->glBindTexture(GL_TEXTURE_2D, uploaded.name);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<std::uint8_t> decompressed;
     for (std::uint32_t level = 0; level < texture.levelCount(); ++level) {
         const auto width = static_cast<int>(texture.levelWidth(level));
         const auto height = static_cast<int>(texture.levelHeight(level));
         const std::span<const std::uint8_t> bytes = texture.levelBytes(level);
         const auto target = static_cast<int>(level);
         if (!upload->compressed) {
-            gl_->glTexImage2D(GL_TEXTURE_2D, target, static_cast<int>(upload->internalFormat), width, height, 0,
-                              upload->format, upload->type, bytes.data());
+            gl_->glTexImage2D(GL_TEXTURE_2D, target, static_cast<int>(upload->internalFormat), width, height,
+                              0, upload->format, upload->type, bytes.data());
         } else if (info_.compressedTextures) {
             gl_->glCompressedTexImage2D(GL_TEXTURE_2D, target, upload->internalFormat, width, height, 0,
                                         static_cast<int>(bytes.size()), bytes.data());
         } else {
-            decompressed.assign(static_cast<std::size_t>(width) * height * 4, 0);
-            squish::DecompressImage(decompressed.data(), width, height, bytes.data(), squishFlags(texture.format()));
+            const std::vector<std::uint8_t> decompressed =
+                gl::decompressToRgba(texture.format(), static_cast<std::uint32_t>(width),
+                                     static_cast<std::uint32_t>(height), bytes);
+            if (decompressed.empty())
+                continue;
             gl_->glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                               decompressed.data());
         }
@@ -712,8 +711,8 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
     return S_OK;
 }
 
-HRESULT GlDevice::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
-                        std::uint32_t stencil) {
+HRESULT GlDevice::clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,
+                        float z, std::uint32_t stencil) {
     if (!makeCurrent())
         return D3DERR_DRIVERINTERNALERROR;
     unsigned mask = 0;

@@ -40,15 +40,16 @@ public:
     HRESULT present() override;
     HRESULT getDeviceCaps(Caps* caps) override;
     HRESULT getBackBuffer(std::uint32_t index, BackBufferType type, Surface** surface) override;
-    HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat, Pool pool,
-                               VertexBuffer** buffer) override;
+    HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
+                               Pool pool, VertexBuffer** buffer) override;
     HRESULT setRenderState(RenderState state, std::uint32_t value) override;
     HRESULT setTransform(TransformState state, const Matrix& matrix) override;
     HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
     HRESULT setTexture(std::uint32_t stage, Texture* texture) override;
     HRESULT setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) override;
     HRESULT setVertexShader(std::uint32_t vertexFormat) override;
-    HRESULT drawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
+    HRESULT drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                          std::uint32_t primitiveCount) override;
     HRESULT clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
                   std::uint32_t stencil) override;
     HRESULT beginScene() override;

@@ -21,8 +21,8 @@ struct ModeSize {
 };
 // The common modes offered below the screen's own; a fullscreen mode renders at its size and is
 // scaled to the screen.
-constexpr ModeSize kCommonModes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},
-                                     {1280, 960},  {1280, 1024}, {1366, 768},  {1600, 900},  {1600, 1200},
+constexpr ModeSize kCommonModes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864}, {1280, 720},
+                                     {1280, 960},  {1280, 1024}, {1366, 768},  {1600, 900}, {1600, 1200},
                                      {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
 
 // The screen's colour formats: 32-bit modes and their 16-bit counterparts.
@@ -57,7 +57,9 @@ bool isDepthFormat(Format format) {
     return false;
 }
 
-void copyText(char (&target)[512], const std::string& text) { std::snprintf(target, sizeof target, "%s", text.c_str()); }
+void copyText(char (&target)[512], const std::string& text) {
+    std::snprintf(target, sizeof target, "%s", text.c_str());
+}
 
 } // namespace
 
@@ -98,9 +100,12 @@ QScreen* GlDirect3D::screen(std::uint32_t adapter) const {
                                                                  : nullptr;
 }
 
-std::uint32_t GlDirect3D::getAdapterCount() { return static_cast<std::uint32_t>(screens_.size()); }
+std::uint32_t GlDirect3D::getAdapterCount() {
+    return static_cast<std::uint32_t>(screens_.size());
+}
 
-HRESULT GlDirect3D::getAdapterIdentifier(std::uint32_t adapter, std::uint32_t, AdapterIdentifier* identifier) {
+HRESULT GlDirect3D::getAdapterIdentifier(std::uint32_t adapter, std::uint32_t,
+                                         AdapterIdentifier* identifier) {
     QScreen* s = screen(adapter);
     if (!s || !identifier)
         return D3DERR_INVALIDCALL;
@@ -133,7 +138,8 @@ std::vector<DisplayMode> GlDirect3D::modes(std::uint32_t adapter) const {
     const auto refresh = static_cast<std::uint32_t>(qRound(s->refreshRate()));
     for (Format format : kModeFormats) {
         for (const ModeSize& mode : kCommonModes)
-            if (mode.width <= width && mode.height <= height && (mode.width != width || mode.height != height))
+            if (mode.width <= width && mode.height <= height &&
+                (mode.width != width || mode.height != height))
                 list.push_back({mode.width, mode.height, refresh, format});
         list.push_back({width, height, refresh, format});
     }
@@ -157,7 +163,8 @@ HRESULT GlDirect3D::checkDeviceType(std::uint32_t adapter, DeviceType type, Form
     QScreen* s = screen(adapter);
     if (!s)
         return D3DERR_INVALIDCALL;
-    if (type != D3DDEVTYPE_HAL || !isDisplayFormat(displayFormat) || !matchesDisplay(displayFormat, backBufferFormat))
+    if (type != D3DDEVTYPE_HAL || !isDisplayFormat(displayFormat) ||
+        !matchesDisplay(displayFormat, backBufferFormat))
         return D3DERR_NOTAVAILABLE;
     if (windowed && displayFormat != desktopFormat(*s))
         return D3DERR_NOTAVAILABLE;
@@ -207,8 +214,9 @@ HRESULT GlDirect3D::getDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* 
     caps->zCmpCaps = caps->alphaCmpCaps = 0xFF; // every comparison
     caps->srcBlendCaps = caps->destBlendCaps = 0x1FFF;
     caps->textureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-    caps->textureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
-                              D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps->textureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
+                              D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR |
+                              D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
     caps->maxTextureWidth = caps->maxTextureHeight = maxTextureSize_;
     caps->maxPrimitiveCount = 0x7FFFFFFF / 3;
     caps->maxVertexIndex = 0xFFFFFF;
@@ -218,8 +226,8 @@ HRESULT GlDirect3D::getDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* 
     return S_OK;
 }
 
-HRESULT GlDirect3D::createDevice(std::uint32_t adapter, DeviceType type, WindowHandle focusWindow, std::uint32_t,
-                                 PresentParameters* parameters, Device** device) {
+HRESULT GlDirect3D::createDevice(std::uint32_t adapter, DeviceType type, WindowHandle focusWindow,
+                                 std::uint32_t, PresentParameters* parameters, Device** device) {
     QScreen* s = screen(adapter);
     if (!device)
         return D3DERR_INVALIDCALL;

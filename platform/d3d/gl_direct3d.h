@@ -22,17 +22,18 @@ public:
     std::uint32_t getAdapterModeCount(std::uint32_t adapter) override;
     HRESULT enumAdapterModes(std::uint32_t adapter, std::uint32_t mode, DisplayMode* displayMode) override;
     HRESULT getAdapterDisplayMode(std::uint32_t adapter, DisplayMode* displayMode) override;
-    HRESULT checkDeviceType(std::uint32_t adapter, DeviceType type, Format displayFormat, Format backBufferFormat,
-                            bool windowed) override;
-    HRESULT checkDeviceFormat(std::uint32_t adapter, DeviceType type, Format adapterFormat, std::uint32_t usage,
-                              ResourceType resourceType, Format checkFormat) override;
-    HRESULT checkDeviceMultiSampleType(std::uint32_t adapter, DeviceType type, Format surfaceFormat, bool windowed,
-                                       std::uint32_t multiSampleType) override;
+    HRESULT checkDeviceType(std::uint32_t adapter, DeviceType type, Format displayFormat,
+                            Format backBufferFormat, bool windowed) override;
+    HRESULT checkDeviceFormat(std::uint32_t adapter, DeviceType type, Format adapterFormat,
+                              std::uint32_t usage, ResourceType resourceType, Format checkFormat) override;
+    HRESULT checkDeviceMultiSampleType(std::uint32_t adapter, DeviceType type, Format surfaceFormat,
+                                       bool windowed, std::uint32_t multiSampleType) override;
     HRESULT checkDepthStencilMatch(std::uint32_t adapter, DeviceType type, Format adapterFormat,
                                    Format renderTargetFormat, Format depthStencilFormat) override;
     HRESULT getDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* caps) override;
     HRESULT createDevice(std::uint32_t adapter, DeviceType type, WindowHandle focusWindow,
-                         std::uint32_t behaviorFlags, PresentParameters* parameters, Device** device) override;
+                         std::uint32_t behaviorFlags, PresentParameters* parameters,
+                         Device** device) override;
 
 private:
     GlDirect3D() = default;

@@ -1,6 +1,9 @@
 #include "platform/d3d/gl_fixed_function.h"
 
 #include "platform/d3d/render_state.h"
+#include "platform/d3d/texture.h"
+
+#include <squish.h>
 
 namespace d3d::gl {
 namespace {
@@ -79,7 +82,9 @@ unsigned minificationFilter(std::uint32_t minFilter, std::uint32_t mipFilter) {
     }
 }
 
-unsigned magnificationFilter(std::uint32_t magFilter) { return magFilter >= D3DTEXF_LINEAR ? kLinear : kNearest; }
+unsigned magnificationFilter(std::uint32_t magFilter) {
+    return magFilter >= D3DTEXF_LINEAR ? kLinear : kNearest;
+}
 
 std::optional<TextureUpload> textureUpload(Format format) {
     constexpr unsigned kBgra = 0x80E1, kRgb = 0x1907, kUnsignedByte = 0x1401, kShort565 = 0x8363,
@@ -111,8 +116,22 @@ std::optional<TextureUpload> textureUpload(Format format) {
     }
 }
 
+std::vector<std::uint8_t> decompressToRgba(Format format, std::uint32_t width, std::uint32_t height,
+                                           std::span<const std::uint8_t> blocks) {
+    if (!isBlockCompressed(format) || blocks.size() < levelSize(format, width, height))
+        return {};
+    const int flags = format == D3DFMT_DXT1                            ? squish::kDxt1
+                      : format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? squish::kDxt3
+                                                                       : squish::kDxt5;
+    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
+                            flags);
+    return rgba;
+}
+
 std::optional<VertexLayout> vertexLayout(std::uint32_t vertexFormat) {
-    constexpr std::uint32_t known = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+    constexpr std::uint32_t known =
+        D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
     if ((vertexFormat & ~known) != 0 || !(vertexFormat & D3DFVF_XYZ))
         return std::nullopt;
     VertexLayout layout;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 // How the fixed-function states translate into OpenGL; no OpenGL calls, so the tables can be tested.
 namespace d3d::gl {
@@ -50,6 +52,11 @@ struct TextureUpload {
     bool opaque = false; // alpha reads as 1
 };
 std::optional<TextureUpload> textureUpload(Format format);
+
+// A DXT level as RGBA bytes, for drivers without compressed uploads; empty when the blocks are
+// fewer than the size needs.
+std::vector<std::uint8_t> decompressToRgba(Format format, std::uint32_t width, std::uint32_t height,
+                                           std::span<const std::uint8_t> blocks);
 
 // Where the parts of a flexible-vertex-format vertex lie; none for formats the device does not draw.
 struct VertexLayout {

@@ -51,7 +51,11 @@ enum Blend : std::uint32_t {
 
 enum TransformState : std::uint32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
 
-enum TextureStageState : std::uint32_t { D3DTSS_MAGFILTER = 16, D3DTSS_MINFILTER = 17, D3DTSS_MIPFILTER = 18 };
+enum TextureStageState : std::uint32_t {
+    D3DTSS_MAGFILTER = 16,
+    D3DTSS_MINFILTER = 17,
+    D3DTSS_MIPFILTER = 18
+};
 
 enum TextureFilter : std::uint32_t {
     D3DTEXF_NONE = 0,

@@ -21,8 +21,9 @@ bool setFileAttributes(std::string_view path, unsigned attributes) {
     struct stat st {};
     if (stat(native.c_str(), &st) != 0)
         return false;
-    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
-                                                                : (st.st_mode | S_IWUSR);
+    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
+                            ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
+                            : (st.st_mode | S_IWUSR);
     return chmod(native.c_str(), mode & 07777) == 0;
 }
 

@@ -60,10 +60,18 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t& pos) {
         }
         const char e = line[pos++];
         switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '0': out += '\0'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '0':
+            out += '\0';
+            break;
         case 'x': {
             unsigned value = 0;
             int digits = 0;
@@ -76,7 +84,9 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t& pos) {
             appendUtf8(out, value);
             break;
         }
-        default: out += e; break; // \\ and \" and anything unknown stand for themselves
+        default:
+            out += e;
+            break; // \\ and \" and anything unknown stand for themselves
         }
     }
     return std::nullopt;
@@ -99,19 +109,21 @@ std::optional<std::string> sectionName(std::string_view line) {
     return lowerAscii(name);
 }
 
-struct KeyLookup {
-    bool keyExists = false;
-    std::optional<std::string> value;
-};
-
-// Looks a key (and optionally one of its values) up in system.reg. A key exists when its own
-// section or one below it is present, as Wine leaves out sections of keys that only hold keys.
-KeyLookup lookUp(const std::string& keyPath, std::optional<std::string_view> valueName) {
-    KeyLookup result;
+RegistryLookup lookUp(const std::string& keyPath, std::optional<std::string_view> valueName) {
     const auto file = readFile(fromNative(winePrefixFolder() + "/system.reg"), maxRegistryFileBytes);
     if (!file)
-        return result;
-    const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+        return {};
+    return lookUpRegistryText(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+                              keyPath, valueName);
+}
+
+} // namespace
+
+// A key exists when its own section or one below it is present, as Wine leaves out sections of
+// keys that only hold keys.
+RegistryLookup lookUpRegistryText(std::string_view text, const std::string& keyPath,
+                                  std::optional<std::string_view> valueName) {
+    RegistryLookup result;
     const std::string wantedName = valueName ? lowerAscii(*valueName) : std::string();
     bool inKey = false;
     std::size_t start = 0;
@@ -158,8 +170,6 @@ KeyLookup lookUp(const std::string& keyPath, std::optional<std::string_view> val
     return result;
 }
 
-} // namespace
-
 long regOpenKeyEx(RegistryKey parent, std::string_view subKey, unsigned, RegistryKey* result) {
     *result = 0;
     std::string path;
@@ -190,7 +200,7 @@ long regQueryValueEx(RegistryKey key, std::string_view valueName, char* buffer, 
     const auto it = openKeys().find(key);
     if (it == openKeys().end())
         return ERROR_INVALID_HANDLE;
-    const KeyLookup found = lookUp(it->second, valueName);
+    const RegistryLookup found = lookUp(it->second, valueName);
     if (!found.value)
         return ERROR_FILE_NOT_FOUND;
     const std::size_t needed = found.value->size() + 1;
@@ -202,8 +212,12 @@ long regQueryValueEx(RegistryKey key, std::string_view valueName, char* buffer, 
     return ERROR_SUCCESS;
 }
 
-long regCloseKey(RegistryKey key) { return openKeys().erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
+long regCloseKey(RegistryKey key) {
+    return openKeys().erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
 
-std::size_t openRegistryKeyCount() { return openKeys().size(); }
+std::size_t openRegistryKeyCount() {
+    return openKeys().size();
+}
 
 } // namespace win

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // Read-only access to the Wine prefix's registry ($WINEPREFIX/system.reg). Keys are handles as on
@@ -24,6 +26,15 @@ long regOpenKeyEx(RegistryKey parent, std::string_view subKey, unsigned access, 
 // and the bytes needed (zero included) on return. A buffer too small gives ERROR_MORE_DATA.
 long regQueryValueEx(RegistryKey key, std::string_view valueName, char* buffer, std::uint32_t* size);
 long regCloseKey(RegistryKey key);
+
+struct RegistryLookup {
+    bool keyExists = false;
+    std::optional<std::string> value;
+};
+// Looks a key up in the text of a registry file (keyPath lower-case, single backslashes, relative
+// to the file's root) and, when valueName is given, one of its values as text.
+RegistryLookup lookUpRegistryText(std::string_view fileText, const std::string& keyPath,
+                                  std::optional<std::string_view> valueName);
 
 // Keys opened and not yet closed, for checking that every path closes what it opened.
 std::size_t openRegistryKeyCount();

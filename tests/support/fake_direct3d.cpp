@@ -17,7 +17,9 @@ HRESULT takeOr(std::deque<HRESULT>& script, HRESULT otherwise) {
     return result;
 }
 
-const char* typeName(DeviceType type) { return type == D3DDEVTYPE_HAL ? "HAL" : "REF"; }
+const char* typeName(DeviceType type) {
+    return type == D3DDEVTYPE_HAL ? "HAL" : "REF";
+}
 
 } // namespace
 
@@ -44,14 +46,18 @@ FakeAdapter typicalAdapter() {
 RecordingDevice::RecordingDevice(CallLog& log, const Caps& caps, const PresentParameters& parameters)
     : parameters(parameters), log_(log), caps_(caps) {}
 
-RecordingDevice::~RecordingDevice() { log_.push_back("device deleted"); }
+RecordingDevice::~RecordingDevice() {
+    log_.push_back("device deleted");
+}
 
-HRESULT RecordingDevice::testCooperativeLevel() { return takeOr(cooperativeLevels, S_OK); }
+HRESULT RecordingDevice::testCooperativeLevel() {
+    return takeOr(cooperativeLevels, S_OK);
+}
 
 HRESULT RecordingDevice::reset(PresentParameters* p) {
     log_.push_back(std::string("reset ") + (p->windowed ? "windowed " : "fullscreen ") +
-                   std::to_string(p->backBufferWidth) + "x" + std::to_string(p->backBufferHeight) + " format " +
-                   std::to_string(p->backBufferFormat));
+                   std::to_string(p->backBufferWidth) + "x" + std::to_string(p->backBufferHeight) +
+                   " format " + std::to_string(p->backBufferFormat));
     const HRESULT result = takeOr(resetResults, S_OK);
     if (succeeded(result))
         parameters = *p;
@@ -77,8 +83,8 @@ HRESULT RecordingDevice::getBackBuffer(std::uint32_t, BackBufferType, Surface** 
     return S_OK;
 }
 
-HRESULT RecordingDevice::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
-                                            Pool pool, VertexBuffer** buffer) {
+HRESULT RecordingDevice::createVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                            std::uint32_t vertexFormat, Pool pool, VertexBuffer** buffer) {
     return VertexBuffer::create(length, usage, vertexFormat, pool, buffer);
 }
 
@@ -87,24 +93,39 @@ HRESULT RecordingDevice::setRenderState(RenderState state, std::uint32_t value) 
     return S_OK;
 }
 
-HRESULT RecordingDevice::setTransform(TransformState, const Matrix&) { return S_OK; }
-HRESULT RecordingDevice::setTextureStageState(std::uint32_t, TextureStageState, std::uint32_t) { return S_OK; }
-HRESULT RecordingDevice::setTexture(std::uint32_t, Texture*) { return S_OK; }
-HRESULT RecordingDevice::setStreamSource(std::uint32_t, VertexBuffer*, std::uint32_t) { return S_OK; }
-HRESULT RecordingDevice::setVertexShader(std::uint32_t) { return S_OK; }
+HRESULT RecordingDevice::setTransform(TransformState, const Matrix&) {
+    return S_OK;
+}
+HRESULT RecordingDevice::setTextureStageState(std::uint32_t, TextureStageState, std::uint32_t) {
+    return S_OK;
+}
+HRESULT RecordingDevice::setTexture(std::uint32_t, Texture*) {
+    return S_OK;
+}
+HRESULT RecordingDevice::setStreamSource(std::uint32_t, VertexBuffer*, std::uint32_t) {
+    return S_OK;
+}
+HRESULT RecordingDevice::setVertexShader(std::uint32_t) {
+    return S_OK;
+}
 
 HRESULT RecordingDevice::drawPrimitive(PrimitiveType, std::uint32_t, std::uint32_t) {
     log_.push_back("drawPrimitive");
     return S_OK;
 }
 
-HRESULT RecordingDevice::clear(std::uint32_t, const Rect*, std::uint32_t, std::uint32_t, float, std::uint32_t) {
+HRESULT RecordingDevice::clear(std::uint32_t, const Rect*, std::uint32_t, std::uint32_t, float,
+                               std::uint32_t) {
     log_.push_back("clear");
     return S_OK;
 }
 
-HRESULT RecordingDevice::beginScene() { return S_OK; }
-HRESULT RecordingDevice::endScene() { return S_OK; }
+HRESULT RecordingDevice::beginScene() {
+    return S_OK;
+}
+HRESULT RecordingDevice::endScene() {
+    return S_OK;
+}
 
 FakeDirect3D::~FakeDirect3D() {
     if (destroyed)
@@ -118,9 +139,12 @@ const FakeDeviceType* FakeDirect3D::type(std::uint32_t adapter, DeviceType devic
     return found == adapters[adapter].types.end() ? nullptr : &found->second;
 }
 
-std::uint32_t FakeDirect3D::getAdapterCount() { return static_cast<std::uint32_t>(adapters.size()); }
+std::uint32_t FakeDirect3D::getAdapterCount() {
+    return static_cast<std::uint32_t>(adapters.size());
+}
 
-HRESULT FakeDirect3D::getAdapterIdentifier(std::uint32_t adapter, std::uint32_t, AdapterIdentifier* identifier) {
+HRESULT FakeDirect3D::getAdapterIdentifier(std::uint32_t adapter, std::uint32_t,
+                                           AdapterIdentifier* identifier) {
     if (adapter >= adapters.size())
         return D3DERR_INVALIDCALL;
     std::snprintf(identifier->description, sizeof identifier->description, "%s",
@@ -146,8 +170,8 @@ HRESULT FakeDirect3D::getAdapterDisplayMode(std::uint32_t adapter, DisplayMode* 
     return S_OK;
 }
 
-HRESULT FakeDirect3D::checkDeviceType(std::uint32_t adapter, DeviceType deviceType, Format displayFormat, Format,
-                                      bool) {
+HRESULT FakeDirect3D::checkDeviceType(std::uint32_t adapter, DeviceType deviceType, Format displayFormat,
+                                      Format, bool) {
     const FakeDeviceType* t = type(adapter, deviceType);
     return t && t->displayFormats.count(displayFormat) ? S_OK : D3DERR_NOTAVAILABLE;
 }
@@ -158,7 +182,8 @@ HRESULT FakeDirect3D::checkDeviceFormat(std::uint32_t adapter, DeviceType device
     return t && t->depthFormats.count(checkFormat) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT FakeDirect3D::checkDeviceMultiSampleType(std::uint32_t, DeviceType, Format, bool, std::uint32_t type) {
+HRESULT FakeDirect3D::checkDeviceMultiSampleType(std::uint32_t, DeviceType, Format, bool,
+                                                 std::uint32_t type) {
     return type == 0 ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
@@ -177,9 +202,10 @@ HRESULT FakeDirect3D::getDeviceCaps(std::uint32_t adapter, DeviceType deviceType
 
 HRESULT FakeDirect3D::createDevice(std::uint32_t adapter, DeviceType deviceType, WindowHandle, std::uint32_t,
                                    PresentParameters* parameters, Device** device) {
-    log_.push_back(std::string("createDevice ") + typeName(deviceType) + " adapter " + std::to_string(adapter) +
-                   (parameters->windowed ? " windowed " : " fullscreen ") +
-                   std::to_string(parameters->backBufferWidth) + "x" + std::to_string(parameters->backBufferHeight));
+    log_.push_back(std::string("createDevice ") + typeName(deviceType) + " adapter " +
+                   std::to_string(adapter) + (parameters->windowed ? " windowed " : " fullscreen ") +
+                   std::to_string(parameters->backBufferWidth) + "x" +
+                   std::to_string(parameters->backBufferHeight));
     *device = nullptr;
     const HRESULT result = takeOr(createResults, S_OK);
     if (failed(result))

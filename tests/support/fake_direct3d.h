@@ -14,8 +14,8 @@ using CallLog = std::vector<std::string>;
 // A device type of a scripted adapter: its capabilities and which formats its checks accept.
 struct FakeDeviceType {
     d3d::Caps caps;
-    std::set<d3d::Format> displayFormats;                       // checkDeviceType succeeds
-    std::set<d3d::Format> depthFormats{d3d::D3DFMT_D16};        // checkDeviceFormat / checkDepthStencilMatch
+    std::set<d3d::Format> displayFormats;                // checkDeviceType succeeds
+    std::set<d3d::Format> depthFormats{d3d::D3DFMT_D16}; // checkDeviceFormat / checkDepthStencilMatch
 };
 
 struct FakeAdapter {
@@ -44,7 +44,8 @@ public:
     d3d::HRESULT reset(d3d::PresentParameters* parameters) override;
     d3d::HRESULT present() override;
     d3d::HRESULT getDeviceCaps(d3d::Caps* caps) override;
-    d3d::HRESULT getBackBuffer(std::uint32_t index, d3d::BackBufferType type, d3d::Surface** surface) override;
+    d3d::HRESULT getBackBuffer(std::uint32_t index, d3d::BackBufferType type,
+                               d3d::Surface** surface) override;
     d3d::HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
                                     d3d::Pool pool, d3d::VertexBuffer** buffer) override;
     d3d::HRESULT setRenderState(d3d::RenderState state, std::uint32_t value) override;
@@ -52,7 +53,8 @@ public:
     d3d::HRESULT setTextureStageState(std::uint32_t stage, d3d::TextureStageState state,
                                       std::uint32_t value) override;
     d3d::HRESULT setTexture(std::uint32_t stage, d3d::Texture* texture) override;
-    d3d::HRESULT setStreamSource(std::uint32_t stream, d3d::VertexBuffer* buffer, std::uint32_t stride) override;
+    d3d::HRESULT setStreamSource(std::uint32_t stream, d3d::VertexBuffer* buffer,
+                                 std::uint32_t stride) override;
     d3d::HRESULT setVertexShader(std::uint32_t vertexFormat) override;
     d3d::HRESULT drawPrimitive(d3d::PrimitiveType type, std::uint32_t startVertex,
                                std::uint32_t primitiveCount) override;
@@ -81,17 +83,20 @@ public:
     d3d::HRESULT getAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
                                       d3d::AdapterIdentifier* identifier) override;
     std::uint32_t getAdapterModeCount(std::uint32_t adapter) override;
-    d3d::HRESULT enumAdapterModes(std::uint32_t adapter, std::uint32_t mode, d3d::DisplayMode* displayMode) override;
+    d3d::HRESULT enumAdapterModes(std::uint32_t adapter, std::uint32_t mode,
+                                  d3d::DisplayMode* displayMode) override;
     d3d::HRESULT getAdapterDisplayMode(std::uint32_t adapter, d3d::DisplayMode* displayMode) override;
     d3d::HRESULT checkDeviceType(std::uint32_t adapter, d3d::DeviceType type, d3d::Format displayFormat,
                                  d3d::Format backBufferFormat, bool windowed) override;
     d3d::HRESULT checkDeviceFormat(std::uint32_t adapter, d3d::DeviceType type, d3d::Format adapterFormat,
                                    std::uint32_t usage, d3d::ResourceType resourceType,
                                    d3d::Format checkFormat) override;
-    d3d::HRESULT checkDeviceMultiSampleType(std::uint32_t adapter, d3d::DeviceType type, d3d::Format surfaceFormat,
-                                            bool windowed, std::uint32_t multiSampleType) override;
-    d3d::HRESULT checkDepthStencilMatch(std::uint32_t adapter, d3d::DeviceType type, d3d::Format adapterFormat,
-                                        d3d::Format renderTargetFormat, d3d::Format depthStencilFormat) override;
+    d3d::HRESULT checkDeviceMultiSampleType(std::uint32_t adapter, d3d::DeviceType type,
+                                            d3d::Format surfaceFormat, bool windowed,
+                                            std::uint32_t multiSampleType) override;
+    d3d::HRESULT checkDepthStencilMatch(std::uint32_t adapter, d3d::DeviceType type,
+                                        d3d::Format adapterFormat, d3d::Format renderTargetFormat,
+                                        d3d::Format depthStencilFormat) override;
     d3d::HRESULT getDeviceCaps(std::uint32_t adapter, d3d::DeviceType type, d3d::Caps* caps) override;
     d3d::HRESULT createDevice(std::uint32_t adapter, d3d::DeviceType type, d3d::WindowHandle focusWindow,
                               std::uint32_t behaviorFlags, d3d::PresentParameters* parameters,

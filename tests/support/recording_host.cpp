@@ -5,20 +5,28 @@ alignas(8) char previewTag;
 alignas(8) char fullscreenTag;
 } // namespace
 
-d3d::WindowHandle previewWindowTag() { return reinterpret_cast<d3d::WindowHandle>(&previewTag); }
-d3d::WindowHandle fullscreenWindowTag() { return reinterpret_cast<d3d::WindowHandle>(&fullscreenTag); }
+d3d::WindowHandle previewWindowTag() {
+    return reinterpret_cast<d3d::WindowHandle>(&previewTag);
+}
+d3d::WindowHandle fullscreenWindowTag() {
+    return reinterpret_cast<d3d::WindowHandle>(&fullscreenTag);
+}
 
 std::string RecordingWindows::nameOf(d3d::WindowHandle window) {
     if (!window)
         return "none";
-    return window == previewWindowTag() ? "preview" : window == fullscreenWindowTag() ? "fullscreen" : "other";
+    return window == previewWindowTag()      ? "preview"
+           : window == fullscreenWindowTag() ? "fullscreen"
+                                             : "other";
 }
 
 void RecordingWindows::showAt(d3d::WindowHandle window, const WindowPlacement&) {
     log_.push_back("showAt " + nameOf(window));
 }
 
-void RecordingWindows::confineCursor(d3d::WindowHandle window) { log_.push_back("confineCursor " + nameOf(window)); }
+void RecordingWindows::confineCursor(d3d::WindowHandle window) {
+    log_.push_back("confineCursor " + nameOf(window));
+}
 
 bool ScriptedChooser::chooseDevice(CRenderHost& host, d3d::WindowHandle) {
     log_.push_back(confirm ? "dialog confirmed" : "dialog cancelled");
@@ -59,4 +67,6 @@ RecordedMessages::RecordedMessages(CallLog& log) {
     });
 }
 
-RecordedMessages::~RecordedMessages() { ui::setMessageBoxHandler(std::move(previous_)); }
+RecordedMessages::~RecordedMessages() {
+    ui::setMessageBoxHandler(std::move(previous_));
+}

@@ -48,9 +48,9 @@ public:
                   DeviceChooser* chooser = nullptr);
 
     std::map<std::string, d3d::HRESULT> hookResults; // by hook name; missing ones succeed
-    std::set<std::string> logged{"onWindowModeChanged", "onStartup",          "onDeviceCreated",
-                                 "onDeviceRestored",    "onAdvanceFrame",     "onDrawScene",
-                                 "onDeviceInvalidated", "onDeviceReleased",   "onShutdown"};
+    std::set<std::string> logged{"onWindowModeChanged", "onStartup",        "onDeviceCreated",
+                                 "onDeviceRestored",    "onAdvanceFrame",   "onDrawScene",
+                                 "onDeviceInvalidated", "onDeviceReleased", "onShutdown"};
 
     void onWindowModeChanged() override;
     d3d::HRESULT acceptDevice(const d3d::Caps& caps, std::uint32_t behavior, d3d::Format format) override;

@@ -78,8 +78,8 @@ QWidget* makeControl(const ControlTemplate& c, QWidget& parent, const QIcon& ico
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int alphabet = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseWidth_ = std::max(1, (alphabet / 26 + 1) / 2); // the rounded average over 52 letters
     baseHeight_ = std::max(1, metrics.height());
 }
@@ -119,8 +119,8 @@ BuiltDialog buildDialog(QWidget& into, const DialogTemplate& dialog, const QIcon
         widget->setProperty("controlId", c.id);
         widget->setObjectName(QStringLiteral("control%1").arg(c.id));
         widget->setEnabled((c.style & WS_DISABLED) == 0);
-        if (auto* frame = qobject_cast<QFrame*>(widget); frame && (c.style & WS_BORDER) &&
-                                                          frame->frameShape() == QFrame::NoFrame)
+        if (auto* frame = qobject_cast<QFrame*>(widget);
+            frame && (c.style & WS_BORDER) && frame->frameShape() == QFrame::NoFrame)
             frame->setFrameShape(QFrame::Box);
         const bool focusable = (c.style & WS_TABSTOP) != 0;
         widget->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
