@@ -96,4 +96,27 @@ TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
     EXPECT_TRUE(isClearColour(back.pixel(preview.topLeft() + QPoint(4, 4))));
 }
 
+// Another window taking the focus loses the fullscreen device: the next idle call rebuilds it windowed.
+TEST(CubeDemo, LostFullscreenDeviceIsRebuiltWindowed) {
+    ensureGuiApplication();
+    CubeDemoWindow window;
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return window.preview().isExposed(); }));
+    if (d3d::failed(window.start()))
+        GTEST_SKIP() << "no OpenGL 3.3 core device";
+    ASSERT_EQ(window.host().switchWindowMode(), d3d::S_OK);
+    ASSERT_TRUE(runUntil([&] { return window.fullscreen().isActive(); }));
+    runFrames(window, 5);
+
+    window.windowHandle()->requestActivate();
+    ASSERT_TRUE(runUntil([&] { return window.host().windowed(); }));
+    EXPECT_EQ(window.host().backBufferDesc().width, 480u);
+    EXPECT_TRUE(window.host().ready());
+    runFrames(window, 10);
+    EXPECT_FALSE(window.fullscreen().isVisible());
+    const QRect preview(window.preview().mapToGlobal(QPoint(0, 0)), window.preview().size());
+    QImage shot = screenshot("cube_demo_after_loss.png");
+    EXPECT_GT(cubePixels(shot, preview), preview.width() * preview.height() / 16 / 10);
+}
+
 } // namespace
