@@ -98,7 +98,7 @@ TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
 
 // Another window taking the focus loses the fullscreen device: the next idle call rebuilds it windowed.
 TEST(CubeDemo, LostFullscreenDeviceIsRebuiltWindowed) {
-    ensureGuiApplication();
+    guiApplication();
     CubeDemoWindow window;
     window.show();
     ASSERT_TRUE(runUntil([&] { return window.preview().isExposed(); }));
