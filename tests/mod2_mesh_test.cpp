@@ -152,17 +152,36 @@ TEST(Mod2Mesh, RepeatedPositionOfAKind4PointOnlyWritesADiagnostic) {
 }
 
 TEST(Mod2Mesh, UnknownPointKindIsReported) {
-    for (std::int32_t kind : {1, 5, -1}) {
-        SCOPED_TRACE(kind);
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        bool endsAfterTheKind;
+    };
+    const Case cases[] = {
+        {"kind 1", 1, false},
+        {"kind 5", 5, false},
+        {"negative kind", -1, false},
+        // The kind is known before the rest of the point is missed.
+        {"file ends after the kind", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Mod2FileData file;
         file.submeshes.resize(1);
-        file.submeshes[0].points = {point(0, 1)};
-        file.submeshes[0].points[0].kind = kind;
+        file.submeshes[0].points = {point(4, 1), point(0, 2)};
+        file.submeshes[0].points[1].kind = c.kind;
+        std::vector<std::uint8_t> bytes = writeMod2(file);
+        if (c.endsAfterTheKind) {
+            LittleEndianWriter firstPoint;
+            writeMod2Point(firstPoint, file.submeshes[0].points[0]);
+            bytes.resize(1 + 4 + 4 + firstPoint.bytes().size() + 4);
+        }
         RecordedOutput output;
         Mod2Mesh mesh;
-        EXPECT_FALSE(read(mesh, writeMod2(file)));
+        EXPECT_FALSE(read(mesh, bytes));
+        EXPECT_EQ(output.messageTexts(),
+                  std::vector<std::string>{"Unbekannter Punkttyp: " + std::to_string(c.kind) + "\n"});
         ASSERT_EQ(output.messages.size(), 1u);
-        EXPECT_EQ(output.messages[0].text, "Unbekannter Punkttyp: " + std::to_string(kind) + "\n");
         EXPECT_EQ(output.messages[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
 }

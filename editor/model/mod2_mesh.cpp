@@ -57,6 +57,15 @@ private:
         return false;
     }
 
+    static bool isKnownPointKind(std::int32_t kind) {
+        return kind == 0 || kind == 2 || kind == 3 || kind == 4;
+    }
+
+    static bool unknownPointKind(std::int32_t kind) {
+        showWarning("Unbekannter Punkttyp: " + std::to_string(kind) + "\n");
+        return false;
+    }
+
     bool readCount(std::int32_t& count, std::size_t minRecordBytes) {
         return in_.readI32(count) && in_.canHold(count, minRecordBytes);
     }
@@ -94,13 +103,16 @@ private:
     bool readPoint(Mod2Point& point) {
         // Every kind starts with the kind, the position and the colour.
         const std::uint8_t* p = in_.take(pointStartBytes);
-        if (!p)
+        if (!p) {
+            // An unknown kind is named even when the file ends right after it.
+            std::int32_t kind;
+            if (in_.readI32(kind) && !isKnownPointKind(kind))
+                return unknownPointKind(kind);
             return damaged();
-        const std::int32_t kind = point.kind = ByteReader::i32At(p);
-        if (kind != 0 && kind != 2 && kind != 3 && kind != 4) {
-            showWarning("Unbekannter Punkttyp: " + std::to_string(kind) + "\n");
-            return false;
         }
+        const std::int32_t kind = point.kind = ByteReader::i32At(p);
+        if (!isKnownPointKind(kind))
+            return unknownPointKind(kind);
         point.x = ByteReader::f32At(p + 4);
         point.y = ByteReader::f32At(p + 8);
         point.z = ByteReader::f32At(p + 12);
