@@ -146,6 +146,30 @@ void refineAlphaDxt5(const squish::u8* block, int mask, std::uint8_t* out) {
         out[2 + b] = static_cast<std::uint8_t>(bestIndices >> (8 * b));
 }
 
+long colourError(const squish::u8* block, int mask, const std::uint8_t* compressed, int flags) {
+    squish::u8 decoded[64];
+    squish::Decompress(decoded, compressed, flags);
+    long error = 0;
+    for (int i = 0; i < 16; ++i)
+        if (mask & (1 << i))
+            for (int c = 0; c < 3; ++c) {
+                const int d = decoded[i * 4 + c] - block[i * 4 + c];
+                error += d * d;
+            }
+    return error;
+}
+
+// The iterative cluster fit is not always the better one; the plain one is cheap beside it.
+void compressColourBestOf(const squish::u8* block, int mask, std::uint8_t* target, int flags) {
+    squish::CompressMasked(block, mask, target, flags);
+    std::uint8_t plain[16];
+    squish::CompressMasked(block, mask, plain,
+                           (flags & ~squish::kColourIterativeClusterFit) | squish::kColourClusterFit);
+    const std::size_t size = (flags & squish::kDxt1) ? 8 : 16;
+    if (colourError(block, mask, plain, flags) < colourError(block, mask, target, flags))
+        std::copy_n(plain, size, target);
+}
+
 void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
                     std::uint32_t height, std::size_t by, std::span<std::uint8_t> out) {
     const std::uint32_t blocksX = std::max(1u, (width + 3) / 4);
@@ -170,7 +194,7 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
                         q[c] = static_cast<squish::u8>((p[c] * p[3] + 127) / 255);
             }
         std::uint8_t* target = &out[(by * blocksX + bx) * blockBytes];
-        squish::CompressMasked(block, mask, target, flags);
+        compressColourBestOf(block, mask, target, flags);
         if (format == d3d::D3DFMT_DXT4 || format == d3d::D3DFMT_DXT5)
             refineAlphaDxt5(block, mask, target);
     }
