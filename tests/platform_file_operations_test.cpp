@@ -98,6 +98,7 @@ TEST(Directory, CreatesOneLevelAndTellsWhatIsAlreadyThere) {
         {"\\NEU", win::CreateDirectoryResult::alreadyExists}, // matched in other letter case
         {"\\datei", win::CreateDirectoryResult::alreadyExists},
         {"\\a\\b", win::CreateDirectoryResult::failed},
+        {"\\" + std::string(300, 'n'), win::CreateDirectoryResult::tooLong},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::createDirectory(win(dir.path()) + c.relative), c.result) << c.relative;
