@@ -13,8 +13,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=xcb
+ctest --test-dir build-test -L unit_tests --output-on-failure -j "$jobs" --timeout 600
+# One at a time: the GUI tests look at the screen they share.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir build-test -L gui_tests --output-on-failure -j 1 --timeout 600
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLK_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"

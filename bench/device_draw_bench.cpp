@@ -1,6 +1,6 @@
 // Frame time of the preview device drawing one vertex buffer in batches, next to a minimal direct
 // OpenGL program drawing the same buffer into the same kind of framebuffer. Run under a display
-// (xvfb-run); prints the ratio per triangle count at the end.
+// (xvfb-run); the counters give both frame times and their ratio per triangle count.
 #include "platform/d3d/direct3d.h"
 #include "platform/d3d/gl_device.h"
 #include "platform/d3d/gl_surface_format.h"
@@ -16,10 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <vector>
 
 using namespace d3d;
@@ -271,65 +271,43 @@ private:
     bool ok_ = false;
 };
 
-template <typename Side> void drawFrames(benchmark::State& state) {
+// Both sides in turns within one loop, so that the load of a shared machine falls on both alike.
+void compareFrames(benchmark::State& state) {
     application();
     const auto triangles = static_cast<std::uint32_t>(state.range(0));
-    Side side(triangles);
-    if (!side.ok()) {
+    DeviceSide device(triangles);
+    DirectSide direct(triangles);
+    if (!device.ok() || !direct.ok()) {
         state.SkipWithError("no OpenGL 3.3 core context");
         return;
     }
-    side.frame(); // uploads happen outside the measurement
-    for (auto _ : state)
-        side.frame();
-    state.counters["triangles"] = triangles;
-    state.counters["Mtri/s"] = benchmark::Counter(static_cast<double>(triangles) * state.iterations() / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    device.frame(); // uploads happen outside the measurement
+    direct.frame();
+    double deviceSeconds = 0, directSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        device.frame();
+        const auto middle = std::chrono::steady_clock::now();
+        direct.frame();
+        const auto end = std::chrono::steady_clock::now();
+        deviceSeconds += std::chrono::duration<double>(middle - start).count();
+        directSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["device_ms"] = deviceSeconds * 1000 / frames;
+    state.counters["direct_ms"] = directSeconds * 1000 / frames;
+    state.counters["ratio"] = deviceSeconds / directSeconds;
+    state.counters["device_Mtri/s"] = triangles * frames / deviceSeconds / 1e6;
 }
 
-BENCHMARK_TEMPLATE(drawFrames, DeviceSide)
+BENCHMARK(compareFrames)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(drawFrames, DirectSide)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// Keeps each run's time per frame so that the ratios can follow the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the run.
-        for (const Run& run : runs) {
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
-                continue;
-            frameMs[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> frameMs;
-};
+    ->UseManualTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntriangles  device ms  direct ms  ratio\n");
-    for (const char* count : {"10000", "100000", "1000000"}) {
-        const std::string suffix = std::string("/") + count + "/real_time";
-        const auto device = reporter.frameMs.find("drawFrames<DeviceSide>" + suffix);
-        const auto direct = reporter.frameMs.find("drawFrames<DirectSide>" + suffix);
-        if (device != reporter.frameMs.end() && direct != reporter.frameMs.end())
-            std::printf("%9s  %9.3f  %9.3f  %5.2f\n", count, device->second, direct->second,
-                        device->second / direct->second);
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -17,7 +17,7 @@ namespace {
 // Textured points with two triangles per point, as a dense model has them: about 59 bytes per point.
 std::vector<std::uint8_t> fiftyMegabyteMesh() {
     constexpr int submeshes = 8;
-    constexpr int pointsPerSubmesh = 106'000;
+    constexpr int pointsPerSubmesh = 113'500;
     Mod2FileData file;
     for (int s = 0; s < submeshes; ++s) {
         Mod2SubmeshData submesh;
@@ -95,8 +95,10 @@ BENCHMARK(Mod2LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // A single run, or the mean of repetitions.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if ((run.run_type == Run::RT_Iteration && run.iterations > 0) ||
+                (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean"))
                 seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }

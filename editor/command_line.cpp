@@ -32,6 +32,10 @@ int runCommandLine(int argc, char** argv) {
             if (command.name == name)
                 return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
-    std::fprintf(stderr, "usage: lackora --info PATH\n");
+    std::fprintf(stderr, "usage: lackora");
+    for (const Command& command : commands)
+        std::fprintf(stderr, "%s%.*s", &command == commands ? " " : " | ",
+                     static_cast<int>(command.name.size()), command.name.data());
+    std::fprintf(stderr, " ...\n");
     return 2;
 }

@@ -7,6 +7,8 @@
 // Builds little-endian binary files in memory: the sample generator's and the tests' writer.
 class LittleEndianWriter {
 public:
+    LittleEndianWriter() { bytes_.reserve(4096); }
+
     LittleEndianWriter& u8(std::uint8_t value) {
         bytes_.push_back(value);
         return *this;
@@ -28,8 +30,10 @@ public:
         return raw(value.data(), value.size());
     }
     LittleEndianWriter& raw(const void* data, std::size_t size) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + size);
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        if (size > 0)
+            std::memcpy(bytes_.data() + at, data, size);
         return *this;
     }
 

@@ -229,6 +229,23 @@ TEST_F(GsbSceneMeshes, LoadsMainMeshThenNodesPlacedByTheirAccumulatedTranslation
     EXPECT_EQ(textures[2].id, 3);
 }
 
+TEST_F(GsbSceneMeshes, ANodeWithoutMeshStillPlacesItsChildren) {
+    writeMesh("kind.mod2", 3);
+    GsbFileData file = fullScene();
+    file.nodes[0].meshName = "";
+    file.sceneName = "";
+    GsbScene scene;
+    ASSERT_TRUE(read(scene, writeGsb(file)));
+    RecordedOutput output;
+    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
+    TextureTable textures;
+    scene.loadMeshes(meshes, textures);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->submeshes[0].placements[0].matrix.m[3], (std::array<float, 4>{1000, 2000, 4000, 1}));
+    // An empty scene name still names a main mesh, ".mod2", which is missing.
+    EXPECT_EQ(output.messageTexts(), std::vector<std::string>{"Can't open .mod2!\n"});
+}
+
 TEST_F(GsbSceneMeshes, MissingMeshesAreLeftOutAndTheirChildrenStillLoad) {
     writeMesh("kind.mod2", 3);
     GsbScene scene;

@@ -69,8 +69,8 @@ private:
         for (std::int32_t i = 0; i < pointCount; ++i)
             if (!readPoint(submesh.points.emplace_back()))
                 return false;
-        if (!readFixedPrimitives(submesh, 3) || !readFixedPrimitives(submesh, 1) ||
-            !readFixedPrimitives(submesh, 2))
+        if (!readFixedPrimitives<3>(submesh) || !readFixedPrimitives<1>(submesh) ||
+            !readFixedPrimitives<2>(submesh))
             return false;
         std::int32_t separator[2];
         if (!in_.readI32(separator[0]) || !in_.readI32(separator[1]))
@@ -153,15 +153,15 @@ private:
 
     // Triangles, point primitives or lines: an index count, then count / verticesEach whole primitives,
     // taken from the file in batches.
-    bool readFixedPrimitives(Mod2Submesh& submesh, std::int32_t verticesEach) {
+    template <std::int32_t verticesEach> bool readFixedPrimitives(Mod2Submesh& submesh) {
         std::int32_t indexCount;
         if (!in_.readI32(indexCount) || indexCount < 0)
             return damaged();
         const std::int32_t count = indexCount / verticesEach;
-        const std::size_t bytesEach = indexBytes * static_cast<std::size_t>(verticesEach);
+        constexpr std::size_t bytesEach = indexBytes * static_cast<std::size_t>(verticesEach);
         if (!in_.canHold(count, bytesEach))
             return damaged();
-        const std::size_t perBatch = ByteReader::maxRecordBytes / bytesEach;
+        constexpr std::size_t perBatch = ByteReader::maxRecordBytes / bytesEach;
         std::size_t left = static_cast<std::size_t>(count);
         std::size_t inBatch = 0;
         const std::uint8_t* p = nullptr;

@@ -139,15 +139,12 @@ bool GlDevice::initialize(const PresentParameters& parameters) {
     if (!gl_)
         return false;
     info_.compressedTextures = context_.hasExtension("GL_EXT_texture_compression_s3tc");
-    pipeline_ = std::make_unique<GlPipeline>();
-    if (!pipeline_->build(*gl_))
+    if (!pipeline(0))
         return false;
     gl_->glGenVertexArrays(1, &vertexArray_);
     gl_->glBindVertexArray(vertexArray_);
     gl_->glGenSamplers(1, &sampler_);
     gl_->glBindSampler(0, sampler_);
-    gl_->glUseProgram(pipeline_->program);
-    gl_->glUniform1i(pipeline_->sampler, 0);
 
     parameters_ = parameters;
     if (!createFramebuffer())
@@ -178,8 +175,9 @@ GlDevice::~GlDevice() {
         buffer->device = nullptr;
     }
     destroyFramebuffer();
-    if (pipeline_)
-        pipeline_->destroy(*gl_);
+    for (auto& pipeline : pipelines_)
+        if (pipeline)
+            pipeline->destroy(*gl_);
     gl_->glDeleteVertexArrays(1, &vertexArray_);
     gl_->glDeleteSamplers(1, &sampler_);
     context_.doneCurrent();
@@ -216,25 +214,60 @@ bool GlDevice::createFramebuffer() {
         parameters_.backBufferFormat = D3DFMT_X8R8G8B8;
     parameters_.backBufferCount = std::max(1u, parameters_.backBufferCount);
 
+    // Multisampled targets are resolved into a plain one before the picture is shown or read.
+    const int samples = parameters_.multiSampleType >= 2 ? static_cast<int>(parameters_.multiSampleType) : 0;
     gl_->glGenFramebuffers(1, &framebuffer_);
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_->glGenRenderbuffers(1, &colorBuffer_);
-    gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorBufferFormat(parameters_.backBufferFormat), width,
-                               height);
-    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
     if (parameters_.enableAutoDepthStencil) {
         const unsigned depthFormat = depthBufferFormat(parameters_.autoDepthStencilFormat);
         gl_->glGenRenderbuffers(1, &depthBuffer_);
         gl_->glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        gl_->glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, width, height);
         gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                        depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
                                                                           : GL_DEPTH_ATTACHMENT,
                                        GL_RENDERBUFFER, depthBuffer_);
     }
+    gl_->glGenRenderbuffers(1, &colorBuffer_);
+    gl_->glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    unsigned colorFormat = colorBufferFormat(parameters_.backBufferFormat);
+    gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, width, height);
+    gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && colorFormat != GL_RGBA8) {
+        // A driver that cannot render into 16-bit colour gets the 32-bit buffer; the picture is the same.
+        colorFormat = GL_RGBA8;
+        gl_->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colorFormat, width, height);
+    }
+    if (gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    if (samples) {
+        gl_->glGenFramebuffers(1, &resolveFramebuffer_);
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+        gl_->glGenRenderbuffers(1, &resolveBuffer_);
+        gl_->glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
+        gl_->glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, width, height);
+        gl_->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveBuffer_);
+        const bool complete = gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        if (!complete)
+            return false;
+    }
     gl_->glViewport(0, 0, width, height);
-    return gl_->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return true;
+}
+
+// The framebuffer that holds the finished picture, resolved when the target is multisampled.
+unsigned GlDevice::pictureFramebuffer() {
+    if (!resolveFramebuffer_)
+        return framebuffer_;
+    const auto width = static_cast<int>(parameters_.backBufferWidth);
+    const auto height = static_cast<int>(parameters_.backBufferHeight);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return resolveFramebuffer_;
 }
 
 void GlDevice::destroyFramebuffer() {
@@ -242,7 +275,9 @@ void GlDevice::destroyFramebuffer() {
     gl_->glDeleteFramebuffers(1, &framebuffer_);
     gl_->glDeleteRenderbuffers(1, &colorBuffer_);
     gl_->glDeleteRenderbuffers(1, &depthBuffer_);
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    gl_->glDeleteFramebuffers(1, &resolveFramebuffer_);
+    gl_->glDeleteRenderbuffers(1, &resolveBuffer_);
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
 }
 
 void GlDevice::applyDefaultStates() {
@@ -328,7 +363,8 @@ HRESULT GlDevice::present() {
     const int height = static_cast<int>(window->height() * ratio);
     const int sourceWidth = static_cast<int>(parameters_.backBufferWidth);
     const int sourceHeight = static_cast<int>(parameters_.backBufferHeight);
-    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    const unsigned picture = pictureFramebuffer();
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_.defaultFramebufferObject());
     gl_->glDisable(GL_SCISSOR_TEST);
     gl_->glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
@@ -387,60 +423,42 @@ void GlDevice::forgetBuffer(GlVertexBuffer* buffer) {
         gl_->glDeleteBuffers(1, &buffer->name);
 }
 
+// Marks a state dirty only when it changes: the preview sets the same states for every batch.
 HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
-    States& s = *states_;
-    switch (state) {
-    case D3DRS_ZENABLE:
-        s.zEnable = value;
-        break;
-    case D3DRS_ZWRITEENABLE:
-        s.zWriteEnable = value;
-        break;
-    case D3DRS_ZFUNC:
-        s.zFunc = value;
-        break;
-    case D3DRS_ALPHATESTENABLE:
-        s.alphaTestEnable = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_ALPHAREF:
-        s.alphaRef = value & 0xFF;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_ALPHAFUNC:
-        s.alphaFunc = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_SRCBLEND:
-        s.srcBlend = value;
-        break;
-    case D3DRS_DESTBLEND:
-        s.destBlend = value;
-        break;
-    case D3DRS_CULLMODE:
-        s.cullMode = value;
-        break;
-    case D3DRS_DITHERENABLE:
-        s.ditherEnable = value;
-        break;
-    case D3DRS_ALPHABLENDENABLE:
-        s.alphaBlendEnable = value;
-        break;
-    case D3DRS_SPECULARENABLE:
-        s.specularEnable = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_LIGHTING:
-        s.lighting = value;
-        s.shadingDirty = true;
-        return S_OK;
-    case D3DRS_AMBIENT:
+    struct Entry {
+        RenderState state;
+        std::uint32_t States::*field;
+        bool States::*dirty;
+    };
+    static constexpr Entry kEntries[] = {
+        {D3DRS_ZENABLE, &States::zEnable, &States::rasterDirty},
+        {D3DRS_ZWRITEENABLE, &States::zWriteEnable, &States::rasterDirty},
+        {D3DRS_ZFUNC, &States::zFunc, &States::rasterDirty},
+        {D3DRS_SRCBLEND, &States::srcBlend, &States::rasterDirty},
+        {D3DRS_DESTBLEND, &States::destBlend, &States::rasterDirty},
+        {D3DRS_CULLMODE, &States::cullMode, &States::rasterDirty},
+        {D3DRS_DITHERENABLE, &States::ditherEnable, &States::rasterDirty},
+        {D3DRS_ALPHABLENDENABLE, &States::alphaBlendEnable, &States::rasterDirty},
+        {D3DRS_ALPHATESTENABLE, &States::alphaTestEnable, &States::shadingDirty},
+        {D3DRS_ALPHAREF, &States::alphaRef, &States::shadingDirty},
+        {D3DRS_ALPHAFUNC, &States::alphaFunc, &States::shadingDirty},
+        {D3DRS_SPECULARENABLE, &States::specularEnable, &States::shadingDirty},
+        {D3DRS_LIGHTING, &States::lighting, &States::shadingDirty},
+    };
+    if (state == D3DRS_AMBIENT)
         return S_OK; // with the default material there is nothing for ambient light to light
-    default:
-        return D3DERR_INVALIDCALL;
-    }
-    s.rasterDirty = true;
-    return S_OK;
+    if (state == D3DRS_ALPHAREF)
+        value &= 0xFF;
+    for (const Entry& entry : kEntries)
+        if (entry.state == state) {
+            States& s = *states_;
+            if (s.*entry.field != value) {
+                s.*entry.field = value;
+                s.*entry.dirty = true;
+            }
+            return S_OK;
+        }
+    return D3DERR_INVALIDCALL;
 }
 
 HRESULT GlDevice::setTransform(TransformState state, const Matrix& matrix) {
@@ -464,20 +482,24 @@ HRESULT GlDevice::setTransform(TransformState state, const Matrix& matrix) {
 HRESULT GlDevice::setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) {
     if (stage != 0)
         return D3DERR_INVALIDCALL;
+    std::uint32_t* field = nullptr;
     switch (state) {
     case D3DTSS_MINFILTER:
-        states_->minFilter = value;
+        field = &states_->minFilter;
         break;
     case D3DTSS_MAGFILTER:
-        states_->magFilter = value;
+        field = &states_->magFilter;
         break;
     case D3DTSS_MIPFILTER:
-        states_->mipFilter = value;
+        field = &states_->mipFilter;
         break;
     default:
         return D3DERR_INVALIDCALL;
     }
-    states_->samplerDirty = true;
+    if (*field != value) {
+        *field = value;
+        states_->samplerDirty = true;
+    }
     return S_OK;
 }
 
@@ -501,6 +523,8 @@ HRESULT GlDevice::setStreamSource(std::uint32_t stream, VertexBuffer* buffer, st
     auto* own = dynamic_cast<GlVertexBuffer*>(buffer);
     if (buffer && (!own || own->device != this))
         return D3DERR_INVALIDCALL;
+    if (own == states_->stream && stride == states_->stride)
+        return S_OK;
     if (own)
         own->addRef();
     if (states_->stream)
@@ -635,6 +659,17 @@ void GlDevice::releaseUnusedTextures() {
     }
 }
 
+GlPipeline* GlDevice::pipeline(unsigned features) {
+    std::unique_ptr<GlPipeline>& slot = pipelines_[features % GlPipeline::kVariants];
+    if (!slot) {
+        auto built = std::make_unique<GlPipeline>();
+        if (!built->build(*gl_, features))
+            return nullptr;
+        slot = std::move(built);
+    }
+    return slot.get();
+}
+
 HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     States& s = *states_;
     const std::optional<gl::VertexLayout> layout = gl::vertexLayout(s.vertexFormat);
@@ -682,11 +717,6 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
             gl_->glDisable(GL_DITHER);
         s.rasterDirty = false;
     }
-    if (s.matrixDirty) {
-        const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
-        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
-        s.matrixDirty = false;
-    }
     const bool textured = layout->texCoord >= 0 && bindTexture();
     if (textured && s.samplerDirty) {
         gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
@@ -695,16 +725,32 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
                                  static_cast<int>(gl::magnificationFilter(s.magFilter)));
         s.samplerDirty = false;
     }
-    if (s.shadingDirty || textured != shadedTextured_) {
-        gl_->glUniform1i(pipeline_->lighting, s.lighting ? 1 : 0);
-        gl_->glUniform1i(pipeline_->useTexture, textured ? 1 : 0);
-        gl_->glUniform1i(pipeline_->opaqueTexture,
-                         textured && gl::textureUpload(s.texture->format())->opaque ? 1 : 0);
-        gl_->glUniform1i(pipeline_->specularEnable, s.specularEnable ? 1 : 0);
-        gl_->glUniform1i(pipeline_->alphaTest, s.alphaTestEnable ? 1 : 0);
+    unsigned features = 0;
+    if (textured)
+        features |= GlPipeline::textured |
+                    (gl::textureUpload(s.texture->format())->opaque ? GlPipeline::opaqueTexture : 0);
+    if (s.specularEnable)
+        features |= GlPipeline::specularAdded;
+    if (s.lighting)
+        features |= GlPipeline::lit;
+    if (s.alphaTestEnable)
+        features |= GlPipeline::alphaTested;
+    GlPipeline* wanted = pipeline(features);
+    if (!wanted)
+        return D3DERR_DRIVERINTERNALERROR;
+    if (wanted != pipeline_) {
+        gl_->glUseProgram(wanted->program);
+        pipeline_ = wanted;
+        s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
+    }
+    if (s.matrixDirty) {
+        const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
+        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
+        s.matrixDirty = false;
+    }
+    if (s.shadingDirty && s.alphaTestEnable) {
         gl_->glUniform1i(pipeline_->alphaFunc, static_cast<int>(s.alphaFunc));
         gl_->glUniform1i(pipeline_->alphaRef, static_cast<int>(s.alphaRef));
-        shadedTextured_ = textured;
         s.shadingDirty = false;
     }
     gl_->glDrawArrays(gl::primitiveMode(type), static_cast<int>(startVertex), static_cast<int>(count));
@@ -776,7 +822,7 @@ QImage GlDevice::readBackBuffer() {
     QImage image(width, height, QImage::Format_ARGB32);
     if (!makeCurrent())
         return {};
-    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer());
     gl_->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl_->glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, image.bits());
     // OpenGL's rows run bottom up.

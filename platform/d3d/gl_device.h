@@ -75,12 +75,14 @@ private:
     bool makeCurrent();
     bool createFramebuffer();
     void destroyFramebuffer();
+    unsigned pictureFramebuffer();
     void applyDefaultStates();
     void enterFullscreen();
     void rememberDesktop();
     WindowHandle presentWindow() const;
     bool uploadBuffer(GlVertexBuffer& buffer);
     void bindVertexLayout();
+    GlPipeline* pipeline(unsigned features);
     bool bindTexture();
     void uploadTexture(Texture& texture, GlTexture& uploaded);
     void releaseUnusedTextures();
@@ -94,15 +96,17 @@ private:
     QOffscreenSurface surface_;
     QOpenGLContext context_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::unique_ptr<GlPipeline> pipeline_;
+    std::unique_ptr<GlPipeline> pipelines_[32]; // by GlPipeline features, built when first needed
+    GlPipeline* pipeline_ = nullptr;            // the one in use
     std::unique_ptr<States> states_;
 
     unsigned vertexArray_ = 0;
     unsigned sampler_ = 0;
-    bool shadedTextured_ = false;
     unsigned framebuffer_ = 0;
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
+    unsigned resolveFramebuffer_ = 0; // only for a multisampled back buffer
+    unsigned resolveBuffer_ = 0;
     bool inScene_ = false;
 
     // Lost-device tracking: a fullscreen device is lost once its window has stopped being shown and

@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -83,6 +84,9 @@ GlDirect3D* GlDirect3D::create() {
     int maxTextureSize = 0;
     gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     direct3D->maxTextureSize_ = static_cast<std::uint32_t>(maxTextureSize);
+    int maxSamples = 0;
+    gl->glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    direct3D->maxSamples_ = static_cast<std::uint32_t>(std::max(0, maxSamples));
     context.doneCurrent();
     for (QScreen* screen : QGuiApplication::screens())
         direct3D->screens_.append(screen);
@@ -186,11 +190,16 @@ HRESULT GlDirect3D::checkDeviceFormat(std::uint32_t adapter, DeviceType type, Fo
     return D3DERR_NOTAVAILABLE;
 }
 
+bool GlDirect3D::supportsSamples(std::uint32_t multiSampleType) const {
+    return multiSampleType == D3DMULTISAMPLE_NONE ||
+           (multiSampleType >= 2 && multiSampleType <= 16 && multiSampleType <= maxSamples_);
+}
+
 HRESULT GlDirect3D::checkDeviceMultiSampleType(std::uint32_t adapter, DeviceType type, Format, bool,
                                                std::uint32_t multiSampleType) {
     if (!screen(adapter))
         return D3DERR_INVALIDCALL;
-    return type == D3DDEVTYPE_HAL && multiSampleType == D3DMULTISAMPLE_NONE ? S_OK : D3DERR_NOTAVAILABLE;
+    return type == D3DDEVTYPE_HAL && supportsSamples(multiSampleType) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT GlDirect3D::checkDepthStencilMatch(std::uint32_t adapter, DeviceType type, Format, Format,
@@ -234,7 +243,8 @@ HRESULT GlDirect3D::createDevice(std::uint32_t adapter, DeviceType type, WindowH
     *device = nullptr;
     if (!s || !parameters || type != D3DDEVTYPE_HAL)
         return D3DERR_INVALIDCALL;
-    if (!parameters->windowed && !isDisplayFormat(parameters->backBufferFormat))
+    if ((!parameters->windowed && !isDisplayFormat(parameters->backBufferFormat)) ||
+        !supportsSamples(parameters->multiSampleType))
         return D3DERR_INVALIDCALL;
     Caps caps;
     getDeviceCaps(adapter, type, &caps);

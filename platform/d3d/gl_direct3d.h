@@ -40,11 +40,13 @@ private:
     ~GlDirect3D() override = default;
     QScreen* screen(std::uint32_t adapter) const;
     std::vector<DisplayMode> modes(std::uint32_t adapter) const;
+    bool supportsSamples(std::uint32_t multiSampleType) const;
 
     QList<QPointer<QScreen>> screens_;
     std::string renderer_;
     std::string version_;
     std::uint32_t maxTextureSize_ = 0;
+    std::uint32_t maxSamples_ = 0;
 };
 
 } // namespace d3d

@@ -2,6 +2,7 @@
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
+#include <bit>
 #include <squish.h>
 
 namespace d3dx {
@@ -10,8 +11,10 @@ namespace {
 std::uint32_t quantise(std::uint8_t value, std::uint32_t maximum) {
     return (value * maximum + 127) / 255;
 }
+// Bit replication, as graphics hardware widens 4, 5 and 6-bit channels.
 std::uint8_t expand(std::uint32_t value, std::uint32_t maximum) {
-    return static_cast<std::uint8_t>((value * 255 + maximum / 2) / maximum);
+    const int bits = std::bit_width(maximum);
+    return static_cast<std::uint8_t>(value << (8 - bits) | value >> (2 * bits - 8));
 }
 
 std::uint32_t packPixel(d3d::Format format, const std::uint8_t* p) {
@@ -87,26 +90,24 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
     const std::size_t blockBytes = format == d3d::D3DFMT_DXT1 ? 8 : 16;
     const int flags = squishFlags(format);
     const bool premultiply = premultiplied(format);
-    {
-        for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
-            squish::u8 block[64] = {};
-            int mask = 0;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const std::uint32_t x = bx * 4 + i, y = static_cast<std::uint32_t>(by) * 4 + j;
-                    if (x >= width || y >= height)
-                        continue;
-                    mask |= 1 << (j * 4 + i);
-                    const std::uint8_t* p = &rgba[(std::size_t{y} * width + x) * 4];
-                    squish::u8* q = &block[(j * 4 + i) * 4];
-                    for (int c = 0; c < 4; ++c)
-                        q[c] = p[c];
-                    if (premultiply)
-                        for (int c = 0; c < 3; ++c)
-                            q[c] = static_cast<squish::u8>((p[c] * p[3] + 127) / 255);
-                }
-            squish::CompressMasked(block, mask, &out[(by * blocksX + bx) * blockBytes], flags);
-        }
+    for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
+        squish::u8 block[64] = {};
+        int mask = 0; // texels past the level's edge take no part
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t x = bx * 4 + i, y = static_cast<std::uint32_t>(by) * 4 + j;
+                if (x >= width || y >= height)
+                    continue;
+                mask |= 1 << (j * 4 + i);
+                const std::uint8_t* p = &rgba[(std::size_t{y} * width + x) * 4];
+                squish::u8* q = &block[(j * 4 + i) * 4];
+                for (int c = 0; c < 4; ++c)
+                    q[c] = p[c];
+                if (premultiply)
+                    for (int c = 0; c < 3; ++c)
+                        q[c] = static_cast<squish::u8>((p[c] * p[3] + 127) / 255);
+            }
+        squish::CompressMasked(block, mask, &out[(by * blocksX + bx) * blockBytes], flags);
     }
 }
 

@@ -47,10 +47,12 @@ int cubePixels(const QImage& image, const QRect& region) {
     return count;
 }
 
-TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
+// One test, so that no second demo of this suite shares the display (ctest runs tests side by side);
+// the window keeps to the lower right, away from centred dialogs of other tests.
+TEST(CubeDemo, TurnsSwitchesToFullscreenAndBackAndSurvivesALostDevice) {
     guiApplication();
     CubeDemoWindow window;
-    window.move(40, 40);
+    window.move(760, 620);
     window.show();
     ASSERT_TRUE(runUntil([&] { return window.preview().isExposed(); }));
     if (d3d::failed(window.start()))
@@ -74,7 +76,7 @@ TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
     QKeyEvent altEnter(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
     QCoreApplication::sendEvent(&window.preview(), &altEnter);
     EXPECT_FALSE(window.host().windowed());
-    ASSERT_TRUE(runUntil([&] { return window.fullscreen().isExposed(); }));
+    ASSERT_TRUE(runUntil([&] { return window.fullscreen().isExposed() && window.fullscreen().isActive(); }));
     runFrames(window, 20);
     EXPECT_EQ(window.host().backBufferDesc().width, 640u);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -94,6 +96,19 @@ TEST(CubeDemo, TurnsInTheWindowSwitchesToFullscreenAndBack) {
     QImage back = screenshot("cube_demo_back.png");
     EXPECT_GT(cubePixels(back, preview), preview.width() * preview.height() / 16 / 10);
     EXPECT_TRUE(isClearColour(back.pixel(preview.topLeft() + QPoint(4, 4))));
+
+    // Another window taking the focus loses the fullscreen device: the next idle call rebuilds it windowed.
+    ASSERT_EQ(window.host().switchWindowMode(), d3d::S_OK);
+    ASSERT_TRUE(runUntil([&] { return window.fullscreen().isActive(); }));
+    runFrames(window, 5);
+    window.windowHandle()->requestActivate();
+    ASSERT_TRUE(runUntil([&] { return window.host().windowed(); }));
+    EXPECT_EQ(window.host().backBufferDesc().width, 480u);
+    EXPECT_TRUE(window.host().ready());
+    runFrames(window, 10);
+    EXPECT_FALSE(window.fullscreen().isVisible());
+    QImage afterLoss = screenshot("cube_demo_after_loss.png");
+    EXPECT_GT(cubePixels(afterLoss, preview), preview.width() * preview.height() / 16 / 10);
 }
 
 } // namespace

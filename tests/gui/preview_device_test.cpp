@@ -400,6 +400,38 @@ TEST(PreviewDevice, VertexBuffersOutliveTheirDeviceAndChangesAreUploaded) {
     EXPECT_EQ(kept->release(), 0u);
 }
 
+// A multisampled back buffer gives the edge of a triangle in-between shades; without, none.
+TEST(PreviewDevice, MultisamplingSoftensEdges) {
+    for (std::uint32_t samples : {0u, 4u}) {
+        SCOPED_TRACE(testing::Message() << samples << " samples");
+        DeviceScene probe;
+        REQUIRE_DEVICE(probe);
+        Direct3D* direct3D = direct3DCreate8(D3D_SDK_VERSION);
+        const bool supported = succeeded(
+            direct3D->checkDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, samples));
+        direct3D->release();
+        if (!supported)
+            GTEST_SKIP() << "the driver has no " << samples << "-sample buffers";
+        DeviceScene scene(64, 64, samples);
+        ASSERT_TRUE(scene.ok());
+        scene.draw(scene.buffer({ColoredVertex{-1, -1, 0.5f, 0xFFFFFFFF},
+                                 {-0.2f, 1, 0.5f, 0xFFFFFFFF},
+                                 {1, -1, 0.5f, 0xFFFFFFFF}}),
+                   D3DPT_TRIANGLELIST, 1);
+        const QImage picture = scene.picture();
+        int between = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int red = qRed(picture.pixel(x, y));
+                between += red > 0 && red < 255;
+            }
+        if (samples == 0)
+            EXPECT_EQ(between, 0);
+        else
+            EXPECT_GT(between, 32);
+    }
+}
+
 TEST(PreviewDevice, ObjectReportsScreensModesAndChecks) {
     DeviceScene scene; // makes the application
     Direct3D* direct3D = direct3DCreate8(D3D_SDK_VERSION);
@@ -438,6 +470,10 @@ TEST(PreviewDevice, ObjectReportsScreensModesAndChecks) {
         direct3D->checkDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5),
         S_OK);
     EXPECT_EQ(direct3D->checkDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, 0), S_OK);
+    EXPECT_EQ(direct3D->checkDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, 1),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(direct3D->checkDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, true, 17),
+              D3DERR_NOTAVAILABLE);
     EXPECT_EQ(direct3D->getAdapterIdentifier(7, 0, &identifier), D3DERR_INVALIDCALL);
     Caps caps;
     ASSERT_EQ(direct3D->getDeviceCaps(0, D3DDEVTYPE_HAL, &caps), S_OK);

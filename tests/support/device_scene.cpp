@@ -28,7 +28,7 @@ DeviceScene::Application::Application() {
     guiApplication();
 }
 
-DeviceScene::DeviceScene(int width, int height) {
+DeviceScene::DeviceScene(int width, int height, std::uint32_t multiSampleType) {
     prepareRenderWindow(window_);
     window_.resize(width, height);
     direct3D_ = direct3DCreate8(D3D_SDK_VERSION);
@@ -41,6 +41,7 @@ DeviceScene::DeviceScene(int width, int height) {
     parameters.backBufferFormat = D3DFMT_X8R8G8B8;
     parameters.backBufferCount = 1;
     parameters.swapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.multiSampleType = multiSampleType;
     parameters.deviceWindow = &window_;
     parameters.enableAutoDepthStencil = true;
     parameters.autoDepthStencilFormat = D3DFMT_D16;

@@ -26,7 +26,7 @@ struct ColoredVertex { // 0x42
 // The real device on a small windowed back buffer, for pixel tests under Xvfb.
 class DeviceScene {
 public:
-    explicit DeviceScene(int width = 64, int height = 64);
+    explicit DeviceScene(int width = 64, int height = 64, std::uint32_t multiSampleType = 0);
     ~DeviceScene();
     bool ok() const { return device_ != nullptr; }
     d3d::GlDevice& device() { return *device_; }
