@@ -372,6 +372,22 @@ TEST_F(RenderHostTest, PausesNestAndTheTimerSkipsPausedTime) {
     EXPECT_FLOAT_EQ(h.elapsedTime(), 0.04f);
 }
 
+// A resume without a pause is made good by the next pause; the count reaching 0 restarts the timer.
+TEST_F(RenderHostTest, UnbalancedResumeThenPauseRestartsTheTimer) {
+    RecordingHost& h = createdHost();
+    clock.ticks += 100;
+    h.renderFrame();
+    h.pause(false);
+    EXPECT_EQ(CRenderHost::pauseCount(), -1);
+    EXPECT_FALSE(h.ready());
+    clock.ticks += 5000;
+    h.pause(true);
+    EXPECT_TRUE(h.ready());
+    clock.ticks += 40;
+    h.renderFrame();
+    EXPECT_FLOAT_EQ(h.elapsedTime(), 0.04f) << "the time before the count came back to 0 is not counted";
+}
+
 TEST_F(RenderHostTest, DestroyEnvironmentReleasesEverythingThenShutsDown) {
     RecordingHost& h = createdHost();
     h.destroyEnvironment();
@@ -449,6 +465,14 @@ TEST(RenderHostErrorText, EveryCodeHasItsTextAndOthersTheGenericOne) {
          "accelerator with the current desktop display\nsettings.\nPress F2 while the app is running "
          "to see a\nlist of available devices and modes."},
         {hr(0x8200000C), "Could not reset the Direct3D device."},
+        {hr(0x82000001),
+         "Could not initialize Direct3D. You may\nwant to check that the latest version of\nDirectX is "
+         "correctly installed on your\nsystem.  Also make sure that this program\nwas compiled with header "
+         "files that match\nthe installed DirectX DLLs."},
+        {hr(0x8200000D),
+         "Warning: Nothing will be rendered.\nThe reference rendering device was selected, but your\n"
+         "computer only has a reduced-functionality reference device\ninstalled.  Install the DirectX SDK to "
+         "get the full\nreference device.\n"},
         {D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
         {E_FAIL, "Generic application error. Enable\ndebug output for detailed information."},
         {hr(0x82000002), "Generic application error. Enable\ndebug output for detailed information."},

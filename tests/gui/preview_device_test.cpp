@@ -88,8 +88,12 @@ TEST(PreviewDevice, AlphaTestAtTheReference) {
     };
     const Case cases[] = {{D3DCMP_GREATEREQUAL, 126, false}, {D3DCMP_GREATEREQUAL, 127, true},
                           {D3DCMP_GREATEREQUAL, 128, true},  {D3DCMP_GREATER, 127, false},
-                          {D3DCMP_LESS, 126, true},          {D3DCMP_EQUAL, 127, true},
-                          {D3DCMP_NOTEQUAL, 127, false},     {D3DCMP_NEVER, 255, false}};
+                          {D3DCMP_GREATER, 128, true},       {D3DCMP_LESS, 126, true},
+                          {D3DCMP_LESS, 127, false},         {D3DCMP_LESSEQUAL, 127, true},
+                          {D3DCMP_LESSEQUAL, 128, false},    {D3DCMP_EQUAL, 127, true},
+                          {D3DCMP_EQUAL, 128, false},        {D3DCMP_NOTEQUAL, 127, false},
+                          {D3DCMP_NOTEQUAL, 126, true},      {D3DCMP_NEVER, 255, false},
+                          {D3DCMP_ALWAYS, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "func " << c.func << " alpha " << c.alpha);
         DeviceScene scene;
@@ -114,6 +118,29 @@ TEST(PreviewDevice, BlendingWithSourceAlpha) {
     scene.device().setRenderState(D3DRS_ALPHABLENDENABLE, 0);
     scene.draw(scene.quad(0x40FF0000), D3DPT_TRIANGLELIST, 2);
     expectNear(at(scene.picture(), 32, 32), kRed, 0);
+}
+
+// Transparency by blending keeps the alpha test at 8: fainter texels leave the target untouched.
+TEST(PreviewDevice, BlendingWithTheAlphaTestOfBlendedBatches) {
+    struct Case {
+        std::uint32_t alpha;
+        Rgb expected;
+    };
+    const Case cases[] = {{7, kBlue}, {8, {8, 0, 247}}, {0x40, {64, 0, 191}}, {0xFF, kRed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha);
+        DeviceScene scene;
+        REQUIRE_DEVICE(scene);
+        scene.device().clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        scene.device().setRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        scene.device().setRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        scene.device().setRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        scene.device().setRenderState(D3DRS_ALPHAREF, 8);
+        scene.device().setRenderState(D3DRS_ALPHATESTENABLE, 1);
+        scene.device().setRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        scene.draw(scene.quad(c.alpha << 24 | 0x00FF0000), D3DPT_TRIANGLELIST, 2);
+        expectNear(at(scene.picture(), 32, 32), c.expected);
+    }
 }
 
 // Row 0 of a texture is the top of the picture; point filtering keeps texels, linear mixes them.
