@@ -86,14 +86,12 @@ TEST(PreviewDevice, AlphaTestAtTheReference) {
         std::uint32_t alpha;
         bool drawn;
     };
-    const Case cases[] = {{D3DCMP_GREATEREQUAL, 126, false}, {D3DCMP_GREATEREQUAL, 127, true},
-                          {D3DCMP_GREATEREQUAL, 128, true},  {D3DCMP_GREATER, 127, false},
-                          {D3DCMP_GREATER, 128, true},       {D3DCMP_LESS, 126, true},
-                          {D3DCMP_LESS, 127, false},         {D3DCMP_LESSEQUAL, 127, true},
-                          {D3DCMP_LESSEQUAL, 128, false},    {D3DCMP_EQUAL, 127, true},
-                          {D3DCMP_EQUAL, 128, false},        {D3DCMP_NOTEQUAL, 127, false},
-                          {D3DCMP_NOTEQUAL, 126, true},      {D3DCMP_NEVER, 255, false},
-                          {D3DCMP_ALWAYS, 0, true}};
+    const Case cases[] = {
+        {D3DCMP_GREATEREQUAL, 126, false}, {D3DCMP_GREATEREQUAL, 127, true}, {D3DCMP_GREATEREQUAL, 128, true},
+        {D3DCMP_GREATER, 127, false},      {D3DCMP_GREATER, 128, true},      {D3DCMP_LESS, 126, true},
+        {D3DCMP_LESS, 127, false},         {D3DCMP_LESSEQUAL, 127, true},    {D3DCMP_LESSEQUAL, 128, false},
+        {D3DCMP_EQUAL, 127, true},         {D3DCMP_EQUAL, 128, false},       {D3DCMP_NOTEQUAL, 127, false},
+        {D3DCMP_NOTEQUAL, 126, true},      {D3DCMP_NEVER, 255, false},       {D3DCMP_ALWAYS, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "func " << c.func << " alpha " << c.alpha);
         DeviceScene scene;
