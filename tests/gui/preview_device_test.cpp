@@ -161,9 +161,10 @@ TEST(PreviewDevice, PointAndLinearFilteringOfATwoByTwoTexture) {
     scene.device().setTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     scene.draw(quad, D3DPT_TRIANGLELIST, 2);
     picture = scene.picture();
-    // The middle of the target lies between all four texels.
-    expectNear(at(picture, 32, 32), {128, 128, 128}, 8);
-    expectNear(at(picture, 16, 16), kRed, 8); // a texel centre: pure
+    // Pixel centres lie on whole screen coordinates, so pixel 32 samples the middle of the texture,
+    // between all four texels, and pixel 16 a texel centre.
+    expectNear(at(picture, 32, 32), {128, 128, 128}, 1);
+    expectNear(at(picture, 16, 16), kRed, 1);
     texture->release();
 }
 
@@ -260,10 +261,11 @@ TEST(PreviewDevice, MipFilterChoosesTheLevel) {
 TEST(PreviewDevice, LinesAndPoints) {
     DeviceScene scene;
     REQUIRE_DEVICE(scene);
-    // Row 31 from the top has its centre at y = 1/64 in clip space; column 20 at x = 20.5/32 - 1.
-    const float row = 1.0f / 64, column = 20.5f / 32 - 1;
+    // Pixel centres lie on whole screen coordinates: row 31 from the top at y = 1 - 31/32 in clip
+    // space, column 20 at x = 20/32 - 1, row 47 at y = 1 - 47/32.
+    const float row = 1 - 31.0f / 32, column = 20.0f / 32 - 1;
     VertexBuffer* line = scene.buffer({ColoredVertex{-1, row, 0.5f, 0xFFFF0000}, {1, row, 0.5f, 0xFFFF0000}});
-    VertexBuffer* point = scene.buffer({ColoredVertex{column, -0.5f + 1.0f / 64, 0.5f, 0xFF00FF00}});
+    VertexBuffer* point = scene.buffer({ColoredVertex{column, 1 - 47.0f / 32, 0.5f, 0xFF00FF00}});
     scene.draw(line, D3DPT_LINELIST, 1);
     scene.draw(point, D3DPT_POINTLIST, 1);
     const QImage picture = scene.picture();
