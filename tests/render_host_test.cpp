@@ -232,6 +232,58 @@ TEST_F(RenderHostTest, OtherCooperativeFailuresAreReturned) {
     EXPECT_TRUE(messages.requests.empty());
 }
 
+// Each step of a reset that fails stops it there and hands its code back.
+TEST_F(RenderHostTest, ResetStopsAtTheFirstFailingStep) {
+    struct Case {
+        const char* name;
+        const char* failingHook; // or none: the device's reset fails
+        CallLog expected;
+    };
+    const Case cases[] = {
+        {"invalidation hook", "onDeviceInvalidated", {"onDeviceInvalidated"}},
+        {"device reset", nullptr, {"onDeviceInvalidated", "reset windowed 320x240 format 22"}},
+        {"restore hook",
+         "onDeviceRestored",
+         {"onDeviceInvalidated", "reset windowed 320x240 format 22", "confineCursor none",
+          "onDeviceRestored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (host)
+            host->destroyEnvironment(); // gives the previous case's object back
+        else
+            direct3D->release();
+        direct3DDestroyed = false;
+        direct3D = new FakeDirect3D(log);
+        direct3D->adapters = {typicalAdapter()};
+        direct3D->destroyed = &direct3DDestroyed;
+        RecordingHost& h = createdHost();
+        if (c.failingHook)
+            h.hookResults[c.failingHook] = E_OUTOFMEMORY;
+        else
+            direct3D->lastDevice->resetResults = {E_OUTOFMEMORY};
+        EXPECT_EQ(h.resetDevice(), E_OUTOFMEMORY);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_TRUE(messages.requests.empty()) << "a reset reports nothing itself";
+        h.hookResults.clear();
+    }
+}
+
+TEST_F(RenderHostTest, SwitchFromADeviceThatCannotRenderWindowedFallsBack) {
+    direct3D->adapters.push_back(typicalAdapter());
+    RecordingHost& h = createdHost();
+    ASSERT_EQ(h.switchWindowMode(), S_OK);
+    h.adapters()[0].devices[0].canRenderWindowed = false;
+    log.clear();
+    EXPECT_EQ(h.switchWindowMode(), S_OK);
+    EXPECT_TRUE(h.windowed());
+    EXPECT_EQ(h.currentAdapterIndex(), 1u);
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& e) {
+        return e.rfind("reset", 0) == 0;
+    })) << "rebuilt, not reset";
+    EXPECT_TRUE(logged("createDevice HAL adapter 1 windowed 320x240"));
+}
+
 TEST_F(RenderHostTest, SwitchToFullscreenAndBackResetsForEachMode) {
     RecordingHost& h = createdHost();
     ASSERT_EQ(h.switchWindowMode(), S_OK);
@@ -338,6 +390,30 @@ TEST_F(RenderHostTest, ChooseDeviceInFullscreenReturnsToWindowedFirstThenRebuild
     EXPECT_EQ(CallLog(dialog + 1, dialog + 5), (CallLog{"onDeviceInvalidated", "onDeviceReleased",
                                                         "device deleted", "onWindowModeChanged windowed"}));
     EXPECT_TRUE(h.windowed());
+}
+
+// A confirmed choice that cannot be built, or a device someone still holds, ends the program.
+TEST_F(RenderHostTest, ConfirmedChoiceThatFailsEndsTheProgram) {
+    RecordingHost& h = createdHost();
+    chooser.confirm = true;
+    direct3D->createResults = {D3DERR_OUTOFVIDEOMEMORY};
+    EXPECT_EQ(h.chooseDevice(), D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_EQ(messages.requests[0].text, std::string("Not enough video memory.") + kExitTail);
+    EXPECT_EQ(log.back(), "closeMainWindow");
+
+    direct3D->createResults.clear();
+    ASSERT_EQ(h.fallBackToWindowed(), S_OK);
+    RecordingDevice* held = direct3D->lastDevice;
+    held->addRef();
+    messages.requests.clear();
+    log.clear();
+    EXPECT_EQ(h.chooseDevice(), hr(0x8200000A));
+    ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_NE(messages.requests[0].text.find(kExitTail), std::string::npos);
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(),
+                             [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }));
+    EXPECT_EQ(held->release(), 0u);
 }
 
 TEST_F(RenderHostTest, FailedSwitchBeforeTheDialogEndsTheProgram) {
