@@ -213,7 +213,7 @@ int compare(const std::filesystem::path& work, const std::vector<std::filesystem
                 const bool visibleOnly = format == d3d::D3DFMT_DXT1 && source->hasAlpha;
                 r = {psnr(decoded->rgba, source->rgba, 0, 3, visibleOnly),
                      psnr(decoded->rgba, source->rgba, 3, 1), megapixels / seconds, true};
-                std::printf("%-22s %-5s %-11s %8.3f %8.3f %9.2f\n", picture.stem().c_str(),
+                std::printf("%-22s %-5s %-11s %8.4f %8.3f %9.2f\n", picture.stem().c_str(),
                             formatText(format), tool, r.rgb, r.alpha, r.megapixelsPerSecond);
             }
             const Result& ours = results["ours"];
