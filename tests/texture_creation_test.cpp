@@ -238,6 +238,40 @@ TEST(FillTexture, PictureGoesIntoTheTopLevelByteForByte) {
     texture->release();
 }
 
+TEST(FillTexture, EverySizeKeepsEveryPixelInItsPlace) {
+    // Texel centres are floats: at odd and large sizes a rounding slip would shift a row or column.
+    struct Size {
+        std::int32_t width, height;
+    };
+    for (const Size size : {Size{3, 5}, Size{7, 1}, Size{1, 9}, Size{255, 3}, Size{1021, 2}, Size{2, 4093},
+                            Size{16383, 1}, Size{1, 16383}}) {
+        Picture picture;
+        picture.width = size.width;
+        picture.height = size.height;
+        picture.pixels.resize(std::size_t(size.width) * size.height * 4);
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+            const std::size_t index = i / 4;
+            picture.pixels[i] = static_cast<std::uint8_t>(index);
+            picture.pixels[i + 1] = static_cast<std::uint8_t>(index >> 8);
+            picture.pixels[i + 2] = static_cast<std::uint8_t>(index * 7);
+            picture.pixels[i + 3] = static_cast<std::uint8_t>(index >> 3);
+        }
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(d3dx::createTexture(nullptr, size.width, size.height, 1, 0, d3d::D3DFMT_A8R8G8B8,
+                                      d3d::D3DPOOL_SCRATCH, &texture),
+                  d3d::S_OK);
+        ASSERT_EQ(d3dx::fillTexture(texture, fillFromPicture, &picture), d3d::S_OK);
+        const std::vector<std::uint8_t> top = level(*texture, 0);
+        texture->release();
+        // The texture's row y is the picture's row height - 1 - y (the picture's row 0 is its bottom).
+        std::vector<std::uint8_t> expected(picture.pixels.size());
+        const std::size_t rowBytes = std::size_t(size.width) * 4;
+        for (std::int32_t y = 0; y < size.height; ++y)
+            std::copy_n(&picture.pixels[(size.height - 1 - y) * rowBytes], rowBytes, &expected[y * rowBytes]);
+        EXPECT_EQ(top, expected) << size.width << "x" << size.height;
+    }
+}
+
 TEST(FillTexture, CallsBackWithTexelCentresOfEveryLevel) {
     struct Seen {
         std::vector<std::pair<float, float>> centres;
