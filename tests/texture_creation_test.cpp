@@ -4,6 +4,7 @@
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "tests/support/fake_direct3d.h"
 #include "tests/support/picture_files.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -188,6 +189,40 @@ TEST(TextureCreation, DefaultsAndStoredLevels) {
     opaque->release();
     dxt->release();
     again->release();
+}
+
+TEST(TextureCreation, TexturesForTheDeviceFitItsLargestSides) {
+    CallLog log;
+    d3d::Caps caps = windowedHardwareCaps();
+    caps.maxTextureWidth = 8;
+    caps.maxTextureHeight = 4;
+    auto* device = new RecordingDevice(log, caps, {});
+    const std::string file = picture_files::pngRgba(picture_files::pattern(16, 16, false));
+    struct Case {
+        d3d::Device* device;
+        d3d::Pool pool;
+        std::uint32_t width, height;
+    };
+    for (const Case& c :
+         {Case{device, d3d::D3DPOOL_MANAGED, 8, 4}, Case{device, d3d::D3DPOOL_SCRATCH, 16, 16},
+          Case{nullptr, d3d::D3DPOOL_MANAGED, 16, 16}}) {
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(d3dx::createTextureFromFileInMemoryEx(c.device, bytesOf(file), d3dx::D3DX_DEFAULT,
+                                                        d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0,
+                                                        d3d::D3DFMT_UNKNOWN, c.pool, d3dx::D3DX_DEFAULT,
+                                                        d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  d3d::S_OK);
+        EXPECT_EQ(texture->levelWidth(0), c.width) << c.pool;
+        EXPECT_EQ(texture->levelHeight(0), c.height) << c.pool;
+        texture->release();
+        ASSERT_EQ(d3dx::createTexture(c.device, 16, 16, d3dx::D3DX_DEFAULT, 0, d3d::D3DFMT_UNKNOWN, c.pool,
+                                      &texture),
+                  d3d::S_OK);
+        EXPECT_EQ(texture->levelWidth(0), c.width) << c.pool;
+        EXPECT_EQ(texture->levelHeight(0), c.height) << c.pool;
+        texture->release();
+    }
+    device->release();
 }
 
 TEST(TextureCreation, ColourKeyAndFailures) {
