@@ -68,6 +68,13 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
         file[at] = static_cast<char>(value);
         return file;
     };
+    auto jpegFrame = [](char precision, char components) {
+        std::string frame = picture_files::jpeg(picture_files::pattern(8, 8, false), false, 80);
+        const std::size_t at = frame.find("\xFF\xC0");
+        frame[at + 4] = precision;
+        frame[at + 9] = components;
+        return frame;
+    };
     std::string hugeJpeg = "\xFF\xD8\xFF\xC0";
     hugeJpeg += std::string("\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 8) + std::string(9, '\x01');
     const std::pair<const char*, std::string> cases[] = {
@@ -83,6 +90,8 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
         {"png of unknown interlace", pngHeader(28, 2)},
         {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
         {"jpeg larger than any texture", hugeJpeg},
+        {"jpeg of 12-bit samples", jpegFrame(12, 3)},
+        {"jpeg of two components", jpegFrame(8, 2)},
         {"dds cut short", ddsFile(4, 4, d3d::D3DFMT_DXT1).substr(0, 100)},
     };
     for (const auto& [what, file] : cases) {

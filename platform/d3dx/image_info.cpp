@@ -97,7 +97,8 @@ std::optional<ImageInfo> jpegInfo(std::span<const std::uint8_t> file) {
             return std::nullopt;
         if (!isStartOfFrame(marker))
             continue;
-        if (segment.size() < 6)
+        // Precision, height, width, components: libjpeg decodes 8-bit grey, colour and CMYK only.
+        if (segment.size() < 6 || segment[0] != 8 || (segment[5] != 1 && segment[5] != 3 && segment[5] != 4))
             return std::nullopt;
         ImageInfo info;
         info.imageFileFormat = D3DXIFF_JPG;
