@@ -5,6 +5,7 @@
 #include "installer/progress_control.h"
 #include "platform/ui/message_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -36,8 +37,9 @@ public:
 } // namespace
 
 bool WantsCommandLine(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments[0] == "--install" || arguments[0] == "--help" || arguments[0] == "-h");
+    // The options of --install alone are a wrong call, not a model folder of that name.
+    static const std::string ownOptions[] = {"--install", "--help", "-h", "--keep-newer", "--replace-newer"};
+    return !arguments.empty() && std::ranges::find(ownOptions, arguments[0]) != std::end(ownOptions);
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments) {

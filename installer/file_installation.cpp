@@ -86,8 +86,11 @@ bool InstallJob::EnsureDirectoryFor(std::string_view path) {
     if (dir.size() <= 3 || dir.size() > maxPathLength) // a bare drive is never created
         return false;
     const win::CreateDirectoryResult created = win::createDirectory(dir);
-    if (created != win::CreateDirectoryResult::failed)
+    if (created == win::CreateDirectoryResult::created ||
+        created == win::CreateDirectoryResult::alreadyExists)
         return true;
+    if (created == win::CreateDirectoryResult::tooLong) // making the parents cannot help
+        return false;
     EnsureDirectoryFor(dir);
     return win::createDirectory(dir) == win::CreateDirectoryResult::created;
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+    qt6-base-dev qt6-translations-l10n libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     fonts-dejavu-core libpng-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev
 )
 if [ "${1:-}" = "--test" ]; then

@@ -82,10 +82,13 @@ TEST_F(DeviceEnumerationTest, InitialModeIsTheFirstSixFortyBySixteenBitElseTheLa
          480,
          D3DFMT_R5G6B5},
         {"only 32-bit: the last 640x480 in sort order",
-         {{800, 600, 60, D3DFMT_X8R8G8B8}, {640, 480, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_X8R8G8B8}},
+         {{800, 600, 60, D3DFMT_X8R8G8B8},
+          {640, 480, 60, D3DFMT_A8R8G8B8},
+          {640, 480, 60, D3DFMT_X8R8G8B8},
+          {1024, 768, 60, D3DFMT_X8R8G8B8}},
          640,
          480,
-         D3DFMT_X8R8G8B8},
+         D3DFMT_A8R8G8B8},
         {"no 640x480: mode 0",
          {{1024, 768, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_X8R8G8B8}},
          800,
@@ -96,6 +99,7 @@ TEST_F(DeviceEnumerationTest, InitialModeIsTheFirstSixFortyBySixteenBitElseTheLa
         SCOPED_TRACE(c.name);
         replaceDirect3D();
         direct3D->adapters[0].modes = c.modes;
+        direct3D->adapters[0].types[D3DDEVTYPE_HAL].displayFormats.insert(D3DFMT_A8R8G8B8);
         makeHost();
         const ModeRecord& mode = hal().mode();
         EXPECT_EQ(mode.width, c.width);

@@ -118,8 +118,9 @@ TEST_F(FileInstallation, AsksBeforeReplacingANewerFileAndCopiesOtherwise) {
         if (fs::exists(target)) {
             EXPECT_EQ(readNative(target), c.replaced ? "neu" : "alt");
             EXPECT_EQ(isWritable(target), c.target != Target::newerReadOnly || c.replaced);
-            if (c.replaced)
+            if (c.replaced) {
                 EXPECT_EQ(fs::last_write_time(target), fs::last_write_time(world.model() / "Lok.gsb"));
+            }
         } else {
             EXPECT_FALSE(c.replaced);
         }
@@ -179,6 +180,13 @@ TEST_F(FileInstallation, NothingToInstallSucceeds) {
     EXPECT_EQ(asked(), Asked::nothing);
 }
 
+std::string deep(const std::string& level, int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i)
+        path += level;
+    return path;
+}
+
 TEST_F(FileInstallation, EnsureDirectoryForMakesEveryLevel) {
     InstallJob job(world.modelDirectory());
     const std::string root = win::fromNative(world.simulator().string());
@@ -190,6 +198,8 @@ TEST_F(FileInstallation, EnsureDirectoryForMakesEveryLevel) {
         {root + "\\a\\b\\c\\d\\e\\f.txt", true}, // already there
         {root + "\\f.txt", true},
         {"C:\\x.txt", false}, // a bare drive is never made
+        {root + deep("\\t", 1500) + "\\f.txt", true},
+        {root + deep("\\u", 16000) + "\\f.txt", false}, // longer than the system takes: refused at once
     };
     for (const Case& c : cases)
         EXPECT_EQ(job.EnsureDirectoryFor(c.path), c.result) << c.path;

@@ -132,7 +132,8 @@ TEST_F(CommandLine, HelpAndWrongUse) {
     }
     EXPECT_TRUE(WantsCommandLine({"--install"}));
     EXPECT_TRUE(WantsCommandLine({"--help"}));
-    EXPECT_FALSE(WantsCommandLine({"-platform", "offscreen"})); // Qt's options go to the dialog
+    EXPECT_TRUE(WantsCommandLine({"--replace-newer", "/pfad"})); // a wrong call, not a folder
+    EXPECT_FALSE(WantsCommandLine({"-platform", "offscreen"}));  // Qt's options go to the dialog
     EXPECT_FALSE(WantsCommandLine({"/pfad/zum/Modell"}));
     EXPECT_FALSE(WantsCommandLine({}));
 }

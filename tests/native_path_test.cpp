@@ -32,9 +32,25 @@ TEST(NativePath, ResolvesEveryPartCaseInsensitively) {
          "/Resourcen/Parallels/Texturen.txt"},                       // '/' splits at the boundary
         {"\\resourcen\\Neu\\Datei.TXT", "/Resourcen/Neu/Datei.TXT"}, // new parts keep their case
         {"\\RESOURCEN\\", "/Resourcen/"},
+        {"\\Resourcen\\parallels\\Texturen.txt", "/Resourcen/Parallels/Texturen.txt"}, // exact, then not
+        {"\\Resourcen\\Parallels\\..\\PARALLELS\\.\\texturen.txt",
+         "/Resourcen/Parallels/../Parallels/./Texturen.txt"},
+        {"\\fehlt\\..\\Resourcen", "/fehlt/../Resourcen"}, // nothing after a missing part is matched
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::toNative(root + c.relative), dir.path().string() + c.native) << c.relative;
+}
+
+// Deep trees resolve in a time that grows with the depth, not with its square.
+TEST(NativePath, ResolvesDeepTrees) {
+    TempDir dir;
+    std::string exact, otherCase;
+    for (int level = 0; level < 1000; ++level) {
+        exact += "/Ab";
+        otherCase += level == 700 ? "\\aB" : "\\Ab";
+    }
+    std::filesystem::create_directories(dir.path().string() + exact);
+    EXPECT_EQ(win::toNative(win(dir.path()) + otherCase + "\\Neu"), dir.path().string() + exact + "/Neu");
 }
 
 TEST(NativePath, PrefersTheExactNameAndElseTheFirstInByteOrder) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -85,6 +87,10 @@ TEST(FileTimes, ReadAndSetLastWriteTimeAsWindowsFileTimes) {
     EXPECT_FALSE(win::lastWriteTime(win(dir.path() / "fehlt")));
     EXPECT_FALSE(win::lastWriteTime(win(dir.path()))); // folders are not opened as files
     EXPECT_FALSE(win::setLastWriteTime(win(file), 5)); // before 1970 cannot be stored
+    // A file from before 1970 still has a time, older than one from after.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {-86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(win::lastWriteTime(win(file)), (11644473600ull - 86400ull) * 10000000ull);
 }
 
 TEST(Directory, CreatesOneLevelAndTellsWhatIsAlreadyThere) {
@@ -98,6 +104,7 @@ TEST(Directory, CreatesOneLevelAndTellsWhatIsAlreadyThere) {
         {"\\NEU", win::CreateDirectoryResult::alreadyExists}, // matched in other letter case
         {"\\datei", win::CreateDirectoryResult::alreadyExists},
         {"\\a\\b", win::CreateDirectoryResult::failed},
+        {"\\" + std::string(300, 'n'), win::CreateDirectoryResult::tooLong},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::createDirectory(win(dir.path()) + c.relative), c.result) << c.relative;

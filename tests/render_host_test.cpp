@@ -232,6 +232,58 @@ TEST_F(RenderHostTest, OtherCooperativeFailuresAreReturned) {
     EXPECT_TRUE(messages.requests.empty());
 }
 
+// Each step of a reset that fails stops it there and hands its code back.
+TEST_F(RenderHostTest, ResetStopsAtTheFirstFailingStep) {
+    struct Case {
+        const char* name;
+        const char* failingHook; // or none: the device's reset fails
+        CallLog expected;
+    };
+    const Case cases[] = {
+        {"invalidation hook", "onDeviceInvalidated", {"onDeviceInvalidated"}},
+        {"device reset", nullptr, {"onDeviceInvalidated", "reset windowed 320x240 format 22"}},
+        {"restore hook",
+         "onDeviceRestored",
+         {"onDeviceInvalidated", "reset windowed 320x240 format 22", "confineCursor none",
+          "onDeviceRestored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (host)
+            host->destroyEnvironment(); // gives the previous case's object back
+        else
+            direct3D->release();
+        direct3DDestroyed = false;
+        direct3D = new FakeDirect3D(log);
+        direct3D->adapters = {typicalAdapter()};
+        direct3D->destroyed = &direct3DDestroyed;
+        RecordingHost& h = createdHost();
+        if (c.failingHook)
+            h.hookResults[c.failingHook] = E_OUTOFMEMORY;
+        else
+            direct3D->lastDevice->resetResults = {E_OUTOFMEMORY};
+        EXPECT_EQ(h.resetDevice(), E_OUTOFMEMORY);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_TRUE(messages.requests.empty()) << "a reset reports nothing itself";
+        h.hookResults.clear();
+    }
+}
+
+TEST_F(RenderHostTest, SwitchFromADeviceThatCannotRenderWindowedFallsBack) {
+    direct3D->adapters.push_back(typicalAdapter());
+    RecordingHost& h = createdHost();
+    ASSERT_EQ(h.switchWindowMode(), S_OK);
+    h.adapters()[0].devices[0].canRenderWindowed = false;
+    log.clear();
+    EXPECT_EQ(h.switchWindowMode(), S_OK);
+    EXPECT_TRUE(h.windowed());
+    EXPECT_EQ(h.currentAdapterIndex(), 1u);
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& e) {
+        return e.rfind("reset", 0) == 0;
+    })) << "rebuilt, not reset";
+    EXPECT_TRUE(logged("createDevice HAL adapter 1 windowed 320x240"));
+}
+
 TEST_F(RenderHostTest, SwitchToFullscreenAndBackResetsForEachMode) {
     RecordingHost& h = createdHost();
     ASSERT_EQ(h.switchWindowMode(), S_OK);
@@ -340,6 +392,30 @@ TEST_F(RenderHostTest, ChooseDeviceInFullscreenReturnsToWindowedFirstThenRebuild
     EXPECT_TRUE(h.windowed());
 }
 
+// A confirmed choice that cannot be built, or a device someone still holds, ends the program.
+TEST_F(RenderHostTest, ConfirmedChoiceThatFailsEndsTheProgram) {
+    RecordingHost& h = createdHost();
+    chooser.confirm = true;
+    direct3D->createResults = {D3DERR_OUTOFVIDEOMEMORY};
+    EXPECT_EQ(h.chooseDevice(), D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_EQ(messages.requests[0].text, std::string("Not enough video memory.") + kExitTail);
+    EXPECT_EQ(log.back(), "closeMainWindow");
+
+    direct3D->createResults.clear();
+    ASSERT_EQ(h.fallBackToWindowed(), S_OK);
+    RecordingDevice* held = direct3D->lastDevice;
+    held->addRef();
+    messages.requests.clear();
+    log.clear();
+    EXPECT_EQ(h.chooseDevice(), hr(0x8200000A));
+    ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_NE(messages.requests[0].text.find(kExitTail), std::string::npos);
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(),
+                             [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }));
+    EXPECT_EQ(held->release(), 0u);
+}
+
 TEST_F(RenderHostTest, FailedSwitchBeforeTheDialogEndsTheProgram) {
     RecordingHost& h = createdHost();
     ASSERT_EQ(h.switchWindowMode(), S_OK);
@@ -370,6 +446,22 @@ TEST_F(RenderHostTest, PausesNestAndTheTimerSkipsPausedTime) {
     log.clear();
     h.renderFrame();
     EXPECT_FLOAT_EQ(h.elapsedTime(), 0.04f);
+}
+
+// A resume without a pause is made good by the next pause; the count reaching 0 restarts the timer.
+TEST_F(RenderHostTest, UnbalancedResumeThenPauseRestartsTheTimer) {
+    RecordingHost& h = createdHost();
+    clock.ticks += 100;
+    h.renderFrame();
+    h.pause(false);
+    EXPECT_EQ(CRenderHost::pauseCount(), -1);
+    EXPECT_FALSE(h.ready());
+    clock.ticks += 5000;
+    h.pause(true);
+    EXPECT_TRUE(h.ready());
+    clock.ticks += 40;
+    h.renderFrame();
+    EXPECT_FLOAT_EQ(h.elapsedTime(), 0.04f) << "the time before the count came back to 0 is not counted";
 }
 
 TEST_F(RenderHostTest, DestroyEnvironmentReleasesEverythingThenShutsDown) {
@@ -449,6 +541,14 @@ TEST(RenderHostErrorText, EveryCodeHasItsTextAndOthersTheGenericOne) {
          "accelerator with the current desktop display\nsettings.\nPress F2 while the app is running "
          "to see a\nlist of available devices and modes."},
         {hr(0x8200000C), "Could not reset the Direct3D device."},
+        {hr(0x82000001),
+         "Could not initialize Direct3D. You may\nwant to check that the latest version of\nDirectX is "
+         "correctly installed on your\nsystem.  Also make sure that this program\nwas compiled with header "
+         "files that match\nthe installed DirectX DLLs."},
+        {hr(0x8200000D),
+         "Warning: Nothing will be rendered.\nThe reference rendering device was selected, but your\n"
+         "computer only has a reduced-functionality reference device\ninstalled.  Install the DirectX SDK to "
+         "get the full\nreference device.\n"},
         {D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
         {E_FAIL, "Generic application error. Enable\ndebug output for detailed information."},
         {hr(0x82000002), "Generic application error. Enable\ndebug output for detailed information."},

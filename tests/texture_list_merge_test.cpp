@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace {
@@ -222,6 +223,49 @@ TEST_F(TextureListFiles, EntryCutOffByTheEndIsDroppedAndTheRestSaved) {
     ASSERT_TRUE(merge("Texturskript{ {2>>Textur{id(2)}} {3>>Textur{id(3)}"));
     EXPECT_EQ(world.readSimulator(listPath),
               "L{\tTextur{\tid(1)\t}\r\n\t\tTextur{\tid(2)\t}\r\n\t\t}\r\n\t\t");
+}
+
+// Files too large to hold, or not files at all: the step fails and nothing on disk changes.
+TEST_F(TextureListFiles, OversizedOrOddFilesAreLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string original = "Texturen{ Textur{ id(1) } }";
+    const std::string script = "Texturskript{{2>>Textur{id(2)}}}";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> check;
+    } cases[] = {
+        {"list above the size limit",
+         [&] { fs::resize_file(world.simulator() / listPath, InstallJob::maxTextureListBytes + 1); },
+         [&] {
+             EXPECT_EQ(fs::file_size(world.simulator() / listPath), InstallJob::maxTextureListBytes + 1);
+         }},
+        {"list is a folder",
+         [&] {
+             fs::remove(world.simulator() / listPath);
+             fs::create_directory(world.simulator() / listPath);
+         },
+         [&] { EXPECT_TRUE(fs::is_directory(world.simulator() / listPath)); }},
+        {"script above the size limit",
+         [&] {
+             world.writeModel("InstSkript.txt", script);
+             fs::resize_file(world.model() / "InstSkript.txt", InstallScriptReader::maxScriptBytes + 1);
+         },
+         [&] { EXPECT_EQ(world.readSimulator(listPath), original); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(world.simulator() / listPath);
+        world.writeSimulator(listPath, original);
+        world.writeModel("InstSkript.txt", script);
+        c.prepare();
+        InstallJob job(world.modelDirectory());
+        ASSERT_EQ(job.LocateSimulator(), S_OK);
+        job.SetTextureListPath(std::string(InstallerWorld::simulatorDirectory) +
+                               "Resourcen\\Parallels\\Texturen.txt");
+        job.ScriptReader().Probe(world.modelDirectory() + "\\InstSkript.txt");
+        EXPECT_FALSE(job.MergeTextureScript()) << c.what;
+        c.check();
+    }
 }
 
 } // namespace

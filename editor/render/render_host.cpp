@@ -373,7 +373,8 @@ void CRenderHost::pause(bool paused) {
     ready_ = pauseCount_ == 0;
     if (paused && pauseCount_ == 1)
         platform_.timer->stop();
-    if (!paused && pauseCount_ == 0)
+    // Also when an unbalanced resume is made good by a pause: frames run again from now.
+    if (pauseCount_ == 0)
         platform_.timer->start();
 }
 

@@ -746,6 +746,8 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
     if (s.matrixDirty) {
         const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
         gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
+        gl_->glUniform2f(pipeline_->pixelOffset, 1.0f / static_cast<float>(parameters_.backBufferWidth),
+                         -1.0f / static_cast<float>(parameters_.backBufferHeight));
         s.matrixDirty = false;
     }
     if (s.shadingDirty && s.alphaTestEnable) {

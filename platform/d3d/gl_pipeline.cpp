@@ -15,12 +15,15 @@ layout(location = 1) in vec4 diffuse;
 layout(location = 2) in vec4 specular;
 layout(location = 3) in vec2 texCoord;
 uniform mat4 worldViewProjection; // the row-vector product, read column-major: M * p is p x M
+uniform vec2 pixelOffset;         // half a pixel right and down, in clip units
 out vec4 vertexDiffuse;
 out vec4 vertexSpecular;
 out vec2 vertexTexCoord;
 void main() {
     vec4 clip = worldViewProjection * vec4(position, 1.0);
     clip.z = 2.0 * clip.z - clip.w; // clip depth 0..w becomes OpenGL's -w..w
+    // Pixel centres lie on whole screen coordinates there, half a pixel off OpenGL's.
+    clip.xy += pixelOffset * clip.w;
     gl_Position = clip;
 #ifdef LIT
     // Lit without lights and with the default material, only the vertex alpha is left.
@@ -127,6 +130,7 @@ bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl, unsigned features) {
         return false;
     }
     worldViewProjection = gl.glGetUniformLocation(program, "worldViewProjection");
+    pixelOffset = gl.glGetUniformLocation(program, "pixelOffset");
     alphaFunc = gl.glGetUniformLocation(program, "alphaFunc");
     alphaRef = gl.glGetUniformLocation(program, "alphaRef");
     gl.glUseProgram(program);

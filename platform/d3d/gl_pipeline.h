@@ -20,6 +20,7 @@ struct GlPipeline {
 
     unsigned program = 0;
     int worldViewProjection = -1;
+    int pixelOffset = -1;
     int alphaFunc = -1;
     int alphaRef = -1;
 

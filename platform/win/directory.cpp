@@ -10,7 +10,9 @@ namespace win {
 CreateDirectoryResult createDirectory(std::string_view path) {
     if (::mkdir(toNative(path).c_str(), 0777) == 0)
         return CreateDirectoryResult::created;
-    return errno == EEXIST ? CreateDirectoryResult::alreadyExists : CreateDirectoryResult::failed;
+    if (errno == EEXIST)
+        return CreateDirectoryResult::alreadyExists;
+    return errno == ENAMETOOLONG ? CreateDirectoryResult::tooLong : CreateDirectoryResult::failed;
 }
 
 } // namespace win

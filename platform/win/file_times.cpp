@@ -19,11 +19,14 @@ std::optional<FileTime> lastWriteTime(std::string_view path) {
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtim.tv_sec >= 0;
+    // Times before 1970 are file times too; only those before 1601 have none.
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    st.st_mtim.tv_sec >= -static_cast<std::int64_t>(secondsFrom1601To1970);
     ::close(fd);
     if (!ok)
         return std::nullopt;
-    return (static_cast<std::uint64_t>(st.st_mtim.tv_sec) + secondsFrom1601To1970) * intervalsPerSecond +
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec + static_cast<std::int64_t>(secondsFrom1601To1970)) *
+               intervalsPerSecond +
            static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
 }
 

@@ -19,7 +19,8 @@ bool exists(const std::string& native) {
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -93,23 +94,41 @@ std::string toNative(std::string_view windowsPath) {
         native = "/";
     }
     const bool endsWithSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
+    const std::vector<std::string> parts = splitParts(rest);
+    const auto append = [](std::string& to, const std::string& part) {
+        if (!to.empty() && to.back() != '/')
+            to += '/';
+        to += part;
+    };
+    // Every part of an existing path exists with its exact name, so the longest existing prefix is
+    // found by halving rather than by one lookup per level, which deep trees would make quadratic.
+    std::size_t exact = 0;
+    for (std::size_t low = 0, high = parts.size(); low < high;) {
+        const std::size_t mid = (low + high + 1) / 2;
+        std::string prefix = native;
+        for (std::size_t i = 0; i < mid; ++i)
+            append(prefix, parts[i]);
+        if (exists(prefix))
+            low = exact = mid;
+        else
+            high = mid - 1;
+    }
+    for (std::size_t i = 0; i < exact; ++i)
+        append(native, parts[i]);
     bool resolving = true;
-    for (const std::string& part : splitParts(rest)) {
-        std::string candidate = native;
-        if (!candidate.empty() && candidate.back() != '/')
-            candidate += '/';
-        if (resolving && part != "." && part != ".." && !exists(candidate + part)) {
-            const std::string match = findIgnoringCase(native, part);
-            if (match.empty()) {
-                resolving = false;
-                candidate += part;
-            } else {
-                candidate += match;
+    for (std::size_t i = exact; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (resolving && part != "." && part != "..") {
+            std::string candidate = native;
+            append(candidate, part);
+            if (!exists(candidate)) {
+                const std::string match = findIgnoringCase(native, part);
+                resolving = !match.empty();
+                append(native, resolving ? match : part);
+                continue;
             }
-        } else {
-            candidate += part;
         }
-        native = std::move(candidate);
+        append(native, part);
     }
     if (native.empty())
         native = ".";

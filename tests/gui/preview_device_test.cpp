@@ -86,10 +86,12 @@ TEST(PreviewDevice, AlphaTestAtTheReference) {
         std::uint32_t alpha;
         bool drawn;
     };
-    const Case cases[] = {{D3DCMP_GREATEREQUAL, 126, false}, {D3DCMP_GREATEREQUAL, 127, true},
-                          {D3DCMP_GREATEREQUAL, 128, true},  {D3DCMP_GREATER, 127, false},
-                          {D3DCMP_LESS, 126, true},          {D3DCMP_EQUAL, 127, true},
-                          {D3DCMP_NOTEQUAL, 127, false},     {D3DCMP_NEVER, 255, false}};
+    const Case cases[] = {
+        {D3DCMP_GREATEREQUAL, 126, false}, {D3DCMP_GREATEREQUAL, 127, true}, {D3DCMP_GREATEREQUAL, 128, true},
+        {D3DCMP_GREATER, 127, false},      {D3DCMP_GREATER, 128, true},      {D3DCMP_LESS, 126, true},
+        {D3DCMP_LESS, 127, false},         {D3DCMP_LESSEQUAL, 127, true},    {D3DCMP_LESSEQUAL, 128, false},
+        {D3DCMP_EQUAL, 127, true},         {D3DCMP_EQUAL, 128, false},       {D3DCMP_NOTEQUAL, 127, false},
+        {D3DCMP_NOTEQUAL, 126, true},      {D3DCMP_NEVER, 255, false},       {D3DCMP_ALWAYS, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "func " << c.func << " alpha " << c.alpha);
         DeviceScene scene;
@@ -116,6 +118,29 @@ TEST(PreviewDevice, BlendingWithSourceAlpha) {
     expectNear(at(scene.picture(), 32, 32), kRed, 0);
 }
 
+// Transparency by blending keeps the alpha test at 8: fainter texels leave the target untouched.
+TEST(PreviewDevice, BlendingWithTheAlphaTestOfBlendedBatches) {
+    struct Case {
+        std::uint32_t alpha;
+        Rgb expected;
+    };
+    const Case cases[] = {{7, kBlue}, {8, {8, 0, 247}}, {0x40, {64, 0, 191}}, {0xFF, kRed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha);
+        DeviceScene scene;
+        REQUIRE_DEVICE(scene);
+        scene.device().clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        scene.device().setRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        scene.device().setRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        scene.device().setRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        scene.device().setRenderState(D3DRS_ALPHAREF, 8);
+        scene.device().setRenderState(D3DRS_ALPHATESTENABLE, 1);
+        scene.device().setRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        scene.draw(scene.quad(c.alpha << 24 | 0x00FF0000), D3DPT_TRIANGLELIST, 2);
+        expectNear(at(scene.picture(), 32, 32), c.expected);
+    }
+}
+
 // Row 0 of a texture is the top of the picture; point filtering keeps texels, linear mixes them.
 TEST(PreviewDevice, PointAndLinearFilteringOfATwoByTwoTexture) {
     DeviceScene scene;
@@ -136,9 +161,10 @@ TEST(PreviewDevice, PointAndLinearFilteringOfATwoByTwoTexture) {
     scene.device().setTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     scene.draw(quad, D3DPT_TRIANGLELIST, 2);
     picture = scene.picture();
-    // The middle of the target lies between all four texels.
-    expectNear(at(picture, 32, 32), {128, 128, 128}, 8);
-    expectNear(at(picture, 16, 16), kRed, 8); // a texel centre: pure
+    // Pixel centres lie on whole screen coordinates, so pixel 32 samples the middle of the texture,
+    // between all four texels, and pixel 16 a texel centre.
+    expectNear(at(picture, 32, 32), {128, 128, 128}, 1);
+    expectNear(at(picture, 16, 16), kRed, 1);
     texture->release();
 }
 
@@ -235,10 +261,11 @@ TEST(PreviewDevice, MipFilterChoosesTheLevel) {
 TEST(PreviewDevice, LinesAndPoints) {
     DeviceScene scene;
     REQUIRE_DEVICE(scene);
-    // Row 31 from the top has its centre at y = 1/64 in clip space; column 20 at x = 20.5/32 - 1.
-    const float row = 1.0f / 64, column = 20.5f / 32 - 1;
+    // Pixel centres lie on whole screen coordinates: row 31 from the top at y = 1 - 31/32 in clip
+    // space, column 20 at x = 20/32 - 1, row 47 at y = 1 - 47/32.
+    const float row = 1 - 31.0f / 32, column = 20.0f / 32 - 1;
     VertexBuffer* line = scene.buffer({ColoredVertex{-1, row, 0.5f, 0xFFFF0000}, {1, row, 0.5f, 0xFFFF0000}});
-    VertexBuffer* point = scene.buffer({ColoredVertex{column, -0.5f + 1.0f / 64, 0.5f, 0xFF00FF00}});
+    VertexBuffer* point = scene.buffer({ColoredVertex{column, 1 - 47.0f / 32, 0.5f, 0xFF00FF00}});
     scene.draw(line, D3DPT_LINELIST, 1);
     scene.draw(point, D3DPT_POINTLIST, 1);
     const QImage picture = scene.picture();

@@ -1,7 +1,9 @@
 #include "installer/dialog_resources.h"
+#include "installer/german_texts.h"
 #include "installer/installer_dlg.h"
 #include "installer/string_table.h"
 #include "platform/ui/qt/dialog_builder.h"
+#include "platform/ui/qt/qt_message_box.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/installer_world.h"
 #include "tests/support/scripted_messages.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -66,8 +69,9 @@ TEST_F(RuvindaDialog, IsBuiltFromItsTemplate) {
         ASSERT_NE(control, nullptr) << c.id;
         EXPECT_EQ(control->geometry(),
                   units.toPixels(c.units.x(), c.units.y(), c.units.width(), c.units.height()));
-        if (auto* b = qobject_cast<QPushButton*>(control))
+        if (auto* b = qobject_cast<QPushButton*>(control)) {
             EXPECT_EQ(b->text(), c.text);
+        }
     }
     EXPECT_TRUE(button(IDOK_BUTTON)->isDefault());
     EXPECT_FALSE(button(IDCANCEL_BUTTON)->isDefault());
@@ -165,6 +169,54 @@ TEST_F(RuvindaDialog, ContextMenuEndsWithTheAboutEntry) {
     EXPECT_EQ(aboutSize, ui::DialogUnits(dialog->font()).toPixels(0, 0, 235, 55).size());
     EXPECT_TRUE(hadIcon);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// The real boxes, as a user sees them: the framework's caption and icon, German buttons.
+TEST_F(RuvindaDialog, MessageBoxesSpeakGerman) {
+    const auto germanTexts = InstallGermanQtTexts();
+    ASSERT_NE(germanTexts, nullptr) << "Qt's German translation is missing";
+    const ui::MessageBoxHandler previous = ui::setMessageBoxHandler(nullptr);
+    ui::installQtMessageBox();
+    struct Case {
+        unsigned style;
+        QStringList buttons;
+        QMessageBox::Icon icon;
+        QString press;
+        int answer;
+    } cases[] = {
+        {ui::MB_YESNO, {"&Ja", "&Nein"}, QMessageBox::Question, "&Nein", ui::IDNO},
+        {ui::MB_YESNO, {"&Ja", "&Nein"}, QMessageBox::Question, "&Ja", ui::IDYES},
+        {ui::MB_OK, {"OK"}, QMessageBox::Warning, "OK", ui::IDOK},
+    };
+    for (const Case& c : cases) {
+        QStringList seen;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            icon = box->icon();
+            QAbstractButton* toPress = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                seen << b->text();
+                if (b->text() == c.press)
+                    toPress = b;
+            }
+            if (toPress)
+                toPress->click();
+            else
+                box->reject();
+        });
+        const int answer = ShowMessage(dialog.get(), FormatString(IDS_TARGET_NEWER, "a", "b"), c.style);
+        seen.sort();
+        EXPECT_EQ(seen, c.buttons);
+        EXPECT_EQ(title, "Ruvinda");
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(answer, c.answer);
+    }
+    ui::setMessageBoxHandler(previous);
+    QCoreApplication::removeTranslator(germanTexts.get());
 }
 
 } // namespace
