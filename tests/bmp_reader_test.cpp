@@ -57,22 +57,35 @@ TEST(ReadBmp, RowOrderFollowsTheTopDownFlagWhateverTheFileOrder) {
 }
 
 TEST(ReadBmp, OutputRowLayoutFollowsTheFlags) {
-    // A 3x1 picture: 24-bit rows are padded to 12 bytes unless packed; 32-bit ignores the packing flag.
-    d3dx::Image image = picture_files::solid(3, 1, 10, 20, 30);
-    BmpLayout layout{3, 1, 24, 0, 40, {}, 0, {}, picture_files::bmpRows24(image, true)};
+    // A 3x2 picture: 24-bit rows are padded to 12 bytes unless packed; 32-bit ignores the packing flag.
+    // The second row shows the stride; padding is zero, never left from memory.
+    d3dx::Image image = picture_files::solid(3, 2, 10, 20, 30);
+    for (std::size_t i = 12; i < 24; i += 4)
+        image.rgba[i] = 40, image.rgba[i + 1] = 50, image.rgba[i + 2] = 60; // bottom row
+    BmpLayout layout{3, 2, 24, 0, 40, {}, 0, {}, picture_files::bmpRows24(image, true)};
     const std::string file = picture_files::bmp(layout);
     struct Case {
         unsigned flags;
-        std::size_t size;
+        std::size_t rowSize, pixelSize;
     };
     for (const Case& c :
-         {Case{kBmpAnySize, 12}, Case{kBmpAnySize | kBmpPacked24, 9}, Case{kBmpAnySize | kBmp32Bit, 12},
-          Case{kBmpAnySize | kBmp32Bit | kBmpPacked24, 12}}) {
+         {Case{kBmpAnySize, 12, 3}, Case{kBmpAnySize | kBmpPacked24, 9, 3},
+          Case{kBmpAnySize | kBmp32Bit, 12, 4}, Case{kBmpAnySize | kBmp32Bit | kBmpPacked24, 12, 4}}) {
         Picture picture;
         ASSERT_TRUE(readBmpFromMemory(bytesOf(file), c.flags, &picture));
-        ASSERT_EQ(picture.pixels.size(), c.size) << c.flags;
-        EXPECT_EQ(picture.pixels[0], 10);
-        EXPECT_EQ(picture.pixels[2], 30);
+        ASSERT_EQ(picture.pixels.size(), c.rowSize * 2) << c.flags;
+        for (std::size_t row = 0; row < 2; ++row) {
+            const std::uint8_t* first = &picture.pixels[row * c.rowSize];
+            const std::uint8_t red = row == 0 ? 40 : 10; // row 0 is the bottom row
+            for (std::size_t x = 0; x < 3; ++x) {
+                EXPECT_EQ(first[x * c.pixelSize], red) << c.flags << " row " << row;
+                EXPECT_EQ(first[x * c.pixelSize + 2], red + 20) << c.flags << " row " << row;
+                if (c.pixelSize == 4)
+                    EXPECT_EQ(first[x * 4 + 3], 255);
+            }
+            for (std::size_t pad = 3 * c.pixelSize; pad < c.rowSize; ++pad)
+                EXPECT_EQ(first[pad], 0) << c.flags << " row " << row;
+        }
     }
 }
 

@@ -62,6 +62,19 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
     std::string png = picture_files::pngRgba(picture_files::pattern(2, 2, false));
     std::string zeroWidth = png;
     zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
+    // IHDR bytes 24 to 28: depth, colour type, compression, filter and interlace method.
+    auto pngHeader = [&](std::size_t at, std::uint8_t value) {
+        std::string file = png;
+        file[at] = static_cast<char>(value);
+        return file;
+    };
+    auto jpegFrame = [](char precision, char components) {
+        std::string frame = picture_files::jpeg(picture_files::pattern(8, 8, false), false, 80);
+        const std::size_t at = frame.find("\xFF\xC0");
+        frame[at + 4] = precision;
+        frame[at + 9] = components;
+        return frame;
+    };
     std::string hugeJpeg = "\xFF\xD8\xFF\xC0";
     hugeJpeg += std::string("\x00\x11\x08\xFF\xFF\xFF\xFF\x03", 8) + std::string(9, '\x01');
     const std::pair<const char*, std::string> cases[] = {
@@ -69,8 +82,16 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
         {"empty", ""},
         {"png without its header chunk", png.substr(0, 20)},
         {"png of width 0", zeroWidth},
+        {"png rgba of depth 4", pngHeader(24, 4)},
+        {"png grey with alpha of depth 1", pngHeader(25, 4).replace(24, 1, "\x01")},
+        {"png palette of depth 16", pngHeader(25, 3).replace(24, 1, "\x10")},
+        {"png of unknown compression", pngHeader(26, 1)},
+        {"png of unknown filter method", pngHeader(27, 1)},
+        {"png of unknown interlace", pngHeader(28, 2)},
         {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
         {"jpeg larger than any texture", hugeJpeg},
+        {"jpeg of 12-bit samples", jpegFrame(12, 3)},
+        {"jpeg of two components", jpegFrame(8, 2)},
         {"dds cut short", ddsFile(4, 4, d3d::D3DFMT_DXT1).substr(0, 100)},
     };
     for (const auto& [what, file] : cases) {

@@ -4,6 +4,7 @@
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "tests/support/fake_direct3d.h"
 #include "tests/support/picture_files.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -190,6 +191,40 @@ TEST(TextureCreation, DefaultsAndStoredLevels) {
     again->release();
 }
 
+TEST(TextureCreation, TexturesForTheDeviceFitItsLargestSides) {
+    CallLog log;
+    d3d::Caps caps = windowedHardwareCaps();
+    caps.maxTextureWidth = 8;
+    caps.maxTextureHeight = 4;
+    auto* device = new RecordingDevice(log, caps, {});
+    const std::string file = picture_files::pngRgba(picture_files::pattern(16, 16, false));
+    struct Case {
+        d3d::Device* device;
+        d3d::Pool pool;
+        std::uint32_t width, height;
+    };
+    for (const Case& c :
+         {Case{device, d3d::D3DPOOL_MANAGED, 8, 4}, Case{device, d3d::D3DPOOL_SCRATCH, 16, 16},
+          Case{nullptr, d3d::D3DPOOL_MANAGED, 16, 16}}) {
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(d3dx::createTextureFromFileInMemoryEx(c.device, bytesOf(file), d3dx::D3DX_DEFAULT,
+                                                        d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0,
+                                                        d3d::D3DFMT_UNKNOWN, c.pool, d3dx::D3DX_DEFAULT,
+                                                        d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+                  d3d::S_OK);
+        EXPECT_EQ(texture->levelWidth(0), c.width) << c.pool;
+        EXPECT_EQ(texture->levelHeight(0), c.height) << c.pool;
+        texture->release();
+        ASSERT_EQ(d3dx::createTexture(c.device, 16, 16, d3dx::D3DX_DEFAULT, 0, d3d::D3DFMT_UNKNOWN, c.pool,
+                                      &texture),
+                  d3d::S_OK);
+        EXPECT_EQ(texture->levelWidth(0), c.width) << c.pool;
+        EXPECT_EQ(texture->levelHeight(0), c.height) << c.pool;
+        texture->release();
+    }
+    device->release();
+}
+
 TEST(TextureCreation, ColourKeyAndFailures) {
     d3dx::Image image = picture_files::solid(4, 4, 10, 20, 30);
     image.rgba[0] = 255, image.rgba[1] = 0, image.rgba[2] = 255;
@@ -236,6 +271,40 @@ TEST(FillTexture, PictureGoesIntoTheTopLevelByteForByte) {
     EXPECT_EQ(half[0], picture.pixels[(3 * 8 + 1) * 4]);
     EXPECT_EQ(half[(1 * 4 + 3) * 4], picture.pixels[(1 * 8 + 7) * 4]);
     texture->release();
+}
+
+TEST(FillTexture, EverySizeKeepsEveryPixelInItsPlace) {
+    // Texel centres are floats: at odd and large sizes a rounding slip would shift a row or column.
+    struct Size {
+        std::int32_t width, height;
+    };
+    for (const Size size : {Size{3, 5}, Size{7, 1}, Size{1, 9}, Size{255, 3}, Size{1021, 2}, Size{2, 4093},
+                            Size{16383, 1}, Size{1, 16383}}) {
+        Picture picture;
+        picture.width = size.width;
+        picture.height = size.height;
+        picture.pixels.resize(std::size_t(size.width) * size.height * 4);
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+            const std::size_t index = i / 4;
+            picture.pixels[i] = static_cast<std::uint8_t>(index);
+            picture.pixels[i + 1] = static_cast<std::uint8_t>(index >> 8);
+            picture.pixels[i + 2] = static_cast<std::uint8_t>(index * 7);
+            picture.pixels[i + 3] = static_cast<std::uint8_t>(index >> 3);
+        }
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(d3dx::createTexture(nullptr, size.width, size.height, 1, 0, d3d::D3DFMT_A8R8G8B8,
+                                      d3d::D3DPOOL_SCRATCH, &texture),
+                  d3d::S_OK);
+        ASSERT_EQ(d3dx::fillTexture(texture, fillFromPicture, &picture), d3d::S_OK);
+        const std::vector<std::uint8_t> top = level(*texture, 0);
+        texture->release();
+        // The texture's row y is the picture's row height - 1 - y (the picture's row 0 is its bottom).
+        std::vector<std::uint8_t> expected(picture.pixels.size());
+        const std::size_t rowBytes = std::size_t(size.width) * 4;
+        for (std::int32_t y = 0; y < size.height; ++y)
+            std::copy_n(&picture.pixels[(size.height - 1 - y) * rowBytes], rowBytes, &expected[y * rowBytes]);
+        EXPECT_EQ(top, expected) << size.width << "x" << size.height;
+    }
 }
 
 TEST(FillTexture, CallsBackWithTexelCentresOfEveryLevel) {

@@ -20,6 +20,18 @@ std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
            b[at + 3];
 }
 
+// The depths each colour type allows; libpng refuses any other header, so the picture check must too.
+bool validPngDepth(std::uint8_t colourType, std::uint8_t depth) {
+    switch (colourType) {
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    default:
+        return depth == 8 || depth == 16;
+    }
+}
+
 std::optional<ImageInfo> pngInfo(std::span<const std::uint8_t> file) {
     // Signature, then the IHDR chunk: length 13, type, width, height, depth, colour type.
     if (file.size() < 8 + 8 + 13 || std::memcmp(file.data() + 12, "IHDR", 4) != 0 ||
@@ -51,7 +63,7 @@ std::optional<ImageInfo> pngInfo(std::span<const std::uint8_t> file) {
     default:
         return std::nullopt;
     }
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+    if (!validPngDepth(colourType, depth) || file[26] != 0 || file[27] != 0 || file[28] > 1)
         return std::nullopt;
     return info;
 }
@@ -85,7 +97,8 @@ std::optional<ImageInfo> jpegInfo(std::span<const std::uint8_t> file) {
             return std::nullopt;
         if (!isStartOfFrame(marker))
             continue;
-        if (segment.size() < 6)
+        // Precision, height, width, components: libjpeg decodes 8-bit grey, colour and CMYK only.
+        if (segment.size() < 6 || segment[0] != 8 || (segment[5] != 1 && segment[5] != 3 && segment[5] != 4))
             return std::nullopt;
         ImageInfo info;
         info.imageFileFormat = D3DXIFF_JPG;

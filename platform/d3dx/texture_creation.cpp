@@ -1,10 +1,12 @@
 #include "platform/d3dx/texture_creation.h"
+#include "platform/d3d/device.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/mip_chain.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/win/file_system.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,6 +17,17 @@ constexpr std::uint64_t kMostFileBytes = std::uint64_t{1} << 30;
 
 bool isDefault(std::uint32_t value) {
     return value == 0 || value == D3DX_DEFAULT;
+}
+
+// A texture the device is to sample stays within the sides it can; scratch textures never reach it.
+void fitToDevice(d3d::Device* device, d3d::Pool pool, std::uint32_t& width, std::uint32_t& height) {
+    d3d::Caps caps;
+    if (!device || pool == d3d::D3DPOOL_SCRATCH || d3d::failed(device->getDeviceCaps(&caps)))
+        return;
+    if (caps.maxTextureWidth != 0)
+        width = std::min(width, caps.maxTextureWidth);
+    if (caps.maxTextureHeight != 0)
+        height = std::min(height, caps.maxTextureHeight);
 }
 
 // The picture's top level, and for a DDS file its stored levels in its own format.
@@ -112,8 +125,9 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
 
 } // namespace
 
-d3d::HRESULT createTexture(d3d::Device*, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
-                           std::uint32_t usage, d3d::Format format, d3d::Pool pool, d3d::Texture** texture) {
+d3d::HRESULT createTexture(d3d::Device* device, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format, d3d::Pool pool,
+                           d3d::Texture** texture) {
     if (!texture)
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -121,13 +135,14 @@ d3d::HRESULT createTexture(d3d::Device*, std::uint32_t width, std::uint32_t heig
         width = 256;
     if (height == D3DX_DEFAULT)
         height = 256;
+    fitToDevice(device, pool, width, height);
     if (format == d3d::D3DFMT_UNKNOWN)
         format = d3d::D3DFMT_A8R8G8B8;
     return d3d::Texture::create(width, height, isDefault(mipLevels) ? 0 : mipLevels, usage, format, pool,
                                 texture);
 }
 
-d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device*, std::span<const std::uint8_t> file,
+d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<const std::uint8_t> file,
                                              std::uint32_t width, std::uint32_t height,
                                              std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format,
                                              d3d::Pool pool, std::uint32_t, std::uint32_t mipFilter,
@@ -145,8 +160,9 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device*, std::span<const std::
         const d3d::Format chosen = chooseFormat(format, *source);
         if (!d3d::isTextureFormat(chosen))
             return d3d::D3DERR_INVALIDCALL;
-        const std::uint32_t w = isDefault(width) ? source->top.width : width;
-        const std::uint32_t h = isDefault(height) ? source->top.height : height;
+        std::uint32_t w = isDefault(width) ? source->top.width : width;
+        std::uint32_t h = isDefault(height) ? source->top.height : height;
+        fitToDevice(device, pool, w, h);
         d3d::Texture* made = nullptr;
         const d3d::HRESULT created =
             d3d::Texture::create(w, h, isDefault(mipLevels) ? 0 : mipLevels, usage, chosen, pool, &made);

@@ -11,7 +11,8 @@ class Device;
 
 namespace d3dx {
 
-// Textures live in memory, so the device may be null (conversion without a screen).
+// Textures live in memory, so the device may be null (conversion without a screen). With a device,
+// a texture outside the scratch pool is made no larger than the device's largest texture sides.
 
 // An empty texture. Mip levels 0 or D3DX_DEFAULT: the full chain; format D3DFMT_UNKNOWN: A8R8G8B8.
 d3d::HRESULT createTexture(d3d::Device* device, std::uint32_t width, std::uint32_t height,
