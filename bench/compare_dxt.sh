@@ -7,19 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-rel"
 
-tools=(imagemagick libnvtt-bin libstb-dev python3-skimage python3-scipy python3-numpy)
-missing=()
-for p in "${tools[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-"$root/scripts/install-deps.sh" --test
+"$root/scripts/install-deps.sh" --test imagemagick libnvtt-bin python3-skimage python3-scipy python3-numpy
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLK_BENCH=ON > /dev/null
 cmake --build "$build" -j6 --target dxt_compare_bench generate_samples samples > /dev/null

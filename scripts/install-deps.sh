@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need, when missing.
+# --test adds the test tools; further arguments name more packages (a benchmark's peers).
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
@@ -8,7 +9,9 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+    shift
 fi
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
