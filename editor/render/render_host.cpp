@@ -307,15 +307,22 @@ HRESULT CRenderHost::fallBackToWindowed() {
     windowed_ = true;
     ready_ = false;
 
+    const HRESULT result = rebuildDevice();
+    if (failed(result))
+        return result;
+    ready_ = true;
+    return S_OK;
+}
+
+// A new device for the changed choice; a failure ends the program.
+HRESULT CRenderHost::rebuildDevice() {
     onDeviceInvalidated();
     onDeviceReleased();
     if (!releaseDevice())
         return reportError(render_error::referencesRemain, ErrorKind::exit);
-
     const HRESULT result = buildDevice();
     if (failed(result))
         return reportError(result, ErrorKind::exit);
-    ready_ = true;
     return S_OK;
 }
 
@@ -328,15 +335,7 @@ HRESULT CRenderHost::chooseDevice() {
         return S_OK;
 
     windowed_ = currentAdapter().device().windowed;
-    onDeviceInvalidated();
-    onDeviceReleased();
-    if (!releaseDevice())
-        return reportError(render_error::referencesRemain, ErrorKind::exit);
-
-    const HRESULT result = buildDevice();
-    if (failed(result))
-        return reportError(result, ErrorKind::exit);
-    return S_OK;
+    return rebuildDevice();
 }
 
 HRESULT CRenderHost::renderFrame() {

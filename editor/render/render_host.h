@@ -118,6 +118,7 @@ private:
     void readBackBufferDesc();
     void applyCursorConfinement();
     bool releaseDevice(); // false when references remain
+    d3d::HRESULT rebuildDevice();
     void releaseDirect3D();
 
     Settings settings_;
