@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need, when missing.
-# --test adds the test tools; further arguments name more packages (a benchmark's peers).
+#   --test    adds the test tools
+#   --print   prints the package names, one per line, and installs nothing
+# Further arguments name more packages (a benchmark's peers).
 set -euo pipefail
+print=0 test=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --print) print=1 ;;
+        --test) test=1 ;;
+        *) break ;;
+    esac
+    shift
+done
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-translations-l10n libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+    qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
+    libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     fonts-dejavu-core libpng-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev
 )
-if [ "${1:-}" = "--test" ]; then
+if [ $test -eq 1 ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
-    shift
 fi
 packages+=("$@")
+if [ $print -eq 1 ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
