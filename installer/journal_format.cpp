@@ -134,6 +134,22 @@ bool readFile(FieldReader& in, Journal& journal) {
     return true;
 }
 
+bool readMade(FieldReader& in, Journal& journal) {
+    const auto number = in.number<std::uint32_t>();
+    const auto identity = in.number<std::uint64_t>();
+    if (!number || !identity)
+        return false;
+    for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
+        if (file->number == *number) {
+            if (file->identity)
+                return false;
+            file->identity = *identity;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool readEntry(FieldReader& in, Journal& journal) {
     const auto id = in.number<int>();
     auto before = in.optionalText();
@@ -164,6 +180,7 @@ struct RecordReader {
 constexpr RecordReader recordReaders[] = {
     {"dir", readDirectory},
     {"file", readFile},
+    {"made", readMade},
     {"entry", readEntry},
     {"list", readTextureList},
 };
@@ -192,6 +209,10 @@ std::string FileRecord(const JournalFile& file) {
                   std::to_string(file.installed.lastWrite));
 }
 
+std::string MadeRecord(std::uint32_t number, std::uint64_t identity) {
+    return record("made", std::to_string(number), std::to_string(identity));
+}
+
 std::string EntryRecord(const TextureChange& change) {
     return record("entry", std::to_string(change.id), optionalText(change.before), optionalText(change.after));
 }
@@ -199,6 +220,22 @@ std::string EntryRecord(const TextureChange& change) {
 std::string TextureListRecord(const JournalTextureList& list) {
     return record("list", escape(list.path), std::to_string(list.oldSize), std::to_string(list.oldHash),
                   std::to_string(list.newSize), std::to_string(list.newHash));
+}
+
+std::string JournalText(const Journal& journal) {
+    std::string text = JournalHeader(journal.model, journal.time);
+    for (const std::string& dir : journal.directories)
+        text += DirectoryRecord(dir);
+    for (const JournalFile& file : journal.files) {
+        text += FileRecord(file);
+        if (file.identity)
+            text += MadeRecord(file.number, *file.identity);
+    }
+    for (const TextureChange& change : journal.entries)
+        text += EntryRecord(change);
+    if (journal.textureList)
+        text += TextureListRecord(*journal.textureList);
+    return text;
 }
 
 std::optional<Journal> ParseJournal(std::string_view text) {

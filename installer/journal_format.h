@@ -19,6 +19,7 @@
 //   dir     <folder>                                  made (it did not exist)
 //   file    <n> <file> <existed 0|1> <read-only 0|1> <source size> <source time>
 //                                                     copied over; the old file, if any, is files\<n>
+//   made    <n> <identity>                            file n copied: the file it now is
 //   entry   <number> <block before> <block after>     a texture list entry ("-" none, "+" and the text)
 //   list    <file> <old size> <old hash> <new size> <new hash>
 //                                                     the list rewritten; the old one is Texturen.txt
@@ -30,6 +31,7 @@ struct JournalFile {
     bool existed = false;
     bool readOnly = false;
     win::FileStamp installed; // the source's stamp, which the copy carries
+    std::optional<std::uint64_t> identity; // the copy's, once made
     friend bool operator==(const JournalFile&, const JournalFile&) = default;
 };
 
@@ -52,8 +54,12 @@ struct Journal {
 std::string JournalHeader(std::string_view model, std::int64_t time);
 std::string DirectoryRecord(std::string_view path);
 std::string FileRecord(const JournalFile& file);
+std::string MadeRecord(std::uint32_t number, std::uint64_t identity);
 std::string EntryRecord(const TextureChange& change);
 std::string TextureListRecord(const JournalTextureList& list);
+
+// The whole journal as its file holds it.
+std::string JournalText(const Journal& journal);
 
 // The journal in a text; nothing when it is not one (unknown record, bad field, no header).
 std::optional<Journal> ParseJournal(std::string_view text);

@@ -16,9 +16,10 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-bool JournaledEffects::Record(const std::string& line) {
+bool JournaledEffects::Record(const std::string& line, bool sync) {
     if (broken_)
         return false;
+    Step();
     if (!journal_) {
         folder_ = CreateJournalFolder(simulatorDirectory_);
         if (folder_) {
@@ -31,7 +32,7 @@ bool JournaledEffects::Record(const std::string& line) {
         }
     }
     // A record only partly on disk ends the journal: every later change would stand behind it.
-    broken_ = !journal_->append(line);
+    broken_ = !journal_->append(line, sync);
     return !broken_;
 }
 
@@ -52,6 +53,7 @@ win::CreateDirectoryResult JournaledEffects::CreateDirectory(const std::string& 
     // Above the simulator directory nothing is made: the journal could not take it back.
     if (!relative || !Record(DirectoryRecord(*relative)))
         return win::CreateDirectoryResult::failed;
+    Step();
     const win::CreateDirectoryResult made = win::createDirectory(dir);
     if (made == win::CreateDirectoryResult::created)
         win::syncDirectory(FolderOf(dir));
@@ -59,6 +61,7 @@ win::CreateDirectoryResult JournaledEffects::CreateDirectory(const std::string& 
 }
 
 bool JournaledEffects::KeepOldFile(const std::string& file, const std::string& backup) {
+    Step();
     // A second name keeps the old file without copying it; across file systems only a copy can.
     const bool kept = win::linkFile(file, backup) || win::copyFile(file, backup, true);
     return kept && win::syncDirectory(FolderOf(backup));
@@ -79,9 +82,14 @@ bool JournaledEffects::CopyFile(const std::string& source, const std::string& ta
         return false;
     if (file.existed && !KeepOldFile(target, folder_->BackupPath(file.number)))
         return false;
-    const bool copied = win::copyFile(source, target, false);
-    win::syncDirectory(FolderOf(target));
-    return copied;
+    Step();
+    if (!win::copyFile(source, target, false))
+        return false;
+    // Tells the copy from a later one with the same stamp. It needs no sync of its own: without it the
+    // stamp alone decides, and the next record's sync takes it along.
+    if (const auto identity = win::fileIdentity(target))
+        Record(MadeRecord(file.number, *identity), false);
+    return true;
 }
 
 void JournaledEffects::SetNormalAttributes(const std::string& target) {
@@ -99,6 +107,7 @@ bool JournaledEffects::WriteTextureList(const TextureListWrite& write) {
                                   ContentHash(write.bytes)};
     if (!Record(TextureListRecord(list)) || !KeepOldFile(write.path, folder_->TextureListBackupPath()))
         return false;
+    Step();
     const bool written = win::writeFileAtomic(write.path, write.bytes.data(), write.bytes.size());
     win::syncDirectory(FolderOf(write.path));
     return written;

@@ -3,6 +3,7 @@
 #include "installer/journal_folder.h"
 #include "platform/win/durable_file.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +25,19 @@ public:
     // The journal folder, once a change was made.
     const std::optional<JournalFolder>& Folder() const { return folder_; }
 
+    // Called before each write to the disk (journal record, folder, kept file, copy, list), so that a
+    // test can end the process there as a kill would.
+    void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
+
 private:
-    bool Record(const std::string& line);
+    bool Record(const std::string& line, bool sync = true);
     // The part of a path below the simulator directory; nothing for a path outside it.
     std::optional<std::string> Relative(const std::string& path) const;
     bool KeepOldFile(const std::string& file, const std::string& backup);
+    void Step() const {
+        if (stepHook_)
+            stepHook_();
+    }
 
     std::string simulatorDirectory_;
     std::string modelDirectory_;
@@ -36,6 +45,7 @@ private:
     std::unique_ptr<win::DurableFile> journal_;
     bool broken_ = false;
     std::uint32_t nextFile_ = 1;
+    std::function<void()> stepHook_;
 };
 
 // The folder of a Windows-style path: everything before its last backslash.

@@ -16,7 +16,7 @@ DurableFile::~DurableFile() {
         ::close(fd_);
 }
 
-bool DurableFile::append(std::string_view bytes) {
+bool DurableFile::append(std::string_view bytes, bool sync) {
     if (fd_ < 0)
         return false;
     const char* p = bytes.data();
@@ -30,7 +30,7 @@ bool DurableFile::append(std::string_view bytes) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return ::fdatasync(fd_) == 0;
+    return !sync || ::fdatasync(fd_) == 0;
 }
 
 bool syncDirectory(std::string_view path) {

@@ -14,8 +14,9 @@ public:
     DurableFile& operator=(const DurableFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    // Writes the bytes at the end and syncs them; false when not all of them reached the disk.
-    bool append(std::string_view bytes);
+    // Writes the bytes at the end and, unless told otherwise, syncs them; false when not all of them
+    // reached the file (or the disk).
+    bool append(std::string_view bytes, bool sync = true);
 
 private:
     int fd_ = -1;

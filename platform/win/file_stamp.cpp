@@ -18,4 +18,11 @@ std::optional<FileStamp> fileStamp(std::string_view path, Links links) {
     return FileStamp{static_cast<std::uint64_t>(st.st_size), ticks};
 }
 
+std::optional<std::uint64_t> fileIdentity(std::string_view path) {
+    struct stat st {};
+    if (::lstat(toNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_ino);
+}
+
 } // namespace win

@@ -18,6 +18,10 @@ struct FileStamp {
 
 enum class Links { follow, noFollow };
 
+// Which file a name stands for (its inode): a copy renamed over a name is another file, a file renamed
+// keeps it. Nothing for a missing file or a link (not followed).
+std::optional<std::uint64_t> fileIdentity(std::string_view path);
+
 // The stamp of a regular file; nothing for a missing file, a folder, or a symbolic link not followed.
 std::optional<FileStamp> fileStamp(std::string_view path, Links links = Links::noFollow);
 
