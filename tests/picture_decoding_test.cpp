@@ -194,8 +194,9 @@ TEST(PictureDecoding, JpegIsCloseToItsSource) {
         double error = 0;
         for (std::size_t i = 0; i < source.rgba.size(); i += 4) {
             error += std::abs(image->rgba[i] - source.rgba[i]);
-            if (grey)
+            if (grey) {
                 EXPECT_EQ(image->rgba[i], image->rgba[i + 2]);
+            }
             EXPECT_EQ(image->rgba[i + 3], 255);
         }
         EXPECT_LT(error / (source.rgba.size() / 4), 3.0) << grey;
