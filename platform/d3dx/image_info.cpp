@@ -1,6 +1,6 @@
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/bmp_header.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/tga_header.h"
@@ -120,21 +120,21 @@ std::optional<ImageInfo> jpegInfo(std::span<const std::uint8_t> file) {
         return std::nullopt;
     while (true) {
         std::uint8_t prefix = 0, marker = 0;
-        if (!reader.u8(prefix) || prefix != 0xFF || !reader.u8(marker))
+        if (!reader.readU8(prefix) || prefix != 0xFF || !reader.readU8(marker))
             return std::nullopt;
         while (marker == 0xFF)
-            if (!reader.u8(marker))
+            if (!reader.readU8(marker))
                 return std::nullopt;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue;
         std::span<const std::uint8_t> length;
-        if (marker == 0xD9 || marker == 0xDA || !reader.bytes(2, length))
+        if (marker == 0xD9 || marker == 0xDA || !reader.readView(2, length))
             return std::nullopt;
         const std::size_t size = std::size_t{length[0]} << 8 | length[1];
         if (size < 2)
             return std::nullopt;
         std::span<const std::uint8_t> segment;
-        if (!reader.bytes(size - 2, segment))
+        if (!reader.readView(size - 2, segment))
             return std::nullopt;
         if (!isStartOfFrame(marker))
             continue;
