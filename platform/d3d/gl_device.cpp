@@ -728,7 +728,7 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
     unsigned features = 0;
     if (textured)
         features |= GlPipeline::textured |
-                    (gl::textureUpload(s.texture->format())->opaque ? GlPipeline::opaqueTexture : 0);
+                    (gl::textureUpload(s.texture->format())->opaque ? unsigned{GlPipeline::opaqueTexture} : 0u);
     if (s.specularEnable)
         features |= GlPipeline::specularAdded;
     if (s.lighting)
