@@ -191,15 +191,7 @@ HRESULT CRenderHost::enumerateDevices() {
     if (adapters_.empty())
         return render_error::noCompatibleDevices;
 
-    bool chosen = false;
-    for (std::uint32_t a = 0; a < adapters_.size() && !chosen; ++a)
-        for (std::uint32_t d = 0; d < adapters_[a].devices.size() && !chosen; ++d)
-            if (adapters_[a].devices[d].windowed) {
-                currentAdapter_ = a;
-                adapters_[a].currentDevice = d;
-                chosen = true;
-            }
-    if (!chosen)
+    if (!selectFirstDevice(&DeviceRecord::windowed))
         return render_error::noWindowableDevices;
     windowed_ = true;
 
