@@ -1,25 +1,15 @@
 #include "editor/texture_conversion.h"
 #include "editor/model/path_helpers.h"
 #include "editor/model/texture_table.h"
-#include "editor/render/bmp_reader.h"
-#include "editor/render/fill_from_picture.h"
+#include "editor/picture/bmp_reader.h"
+#include "editor/picture/fill_from_picture.h"
+#include "platform/base/ascii_case.h"
 #include "platform/d3d/format_info.h"
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool usesColourKey(const TextureEntry& entry) {
     return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");

@@ -8,7 +8,7 @@
 #include "installer/progress_control.h"
 #include "installer/string_table.h"
 #include "installer/uninstall_run.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,25 +84,17 @@ bool readOptions(const std::vector<std::string>& arguments, bool installOptions,
 }
 
 // Messages go to standard error; questions take the answer given on the command line.
-class MessagesOnStandardError {
-public:
-    explicit MessagesOnStandardError(bool yes, bool silent = false)
-        : previous_(ui::setMessageBoxHandler([yes, silent](const ui::MessageRequest& request) {
-              if (!silent) {
-                  std::fprintf(stderr, "%s\n", request.text.c_str());
-                  std::fflush(stderr);
-              }
-              if ((request.style & 0x0F) == ui::MB_YESNO)
-                  return yes ? ui::IDYES : ui::IDNO;
-              return ui::IDOK;
-          })) {}
-    ~MessagesOnStandardError() { ui::setMessageBoxHandler(previous_); }
-    MessagesOnStandardError(const MessagesOnStandardError&) = delete;
-    MessagesOnStandardError& operator=(const MessagesOnStandardError&) = delete;
-
-private:
-    ui::MessageBoxHandler previous_;
-};
+ui::MessageBoxHandler messagesOnStandardError(bool yes, bool silent = false) {
+    return [yes, silent](const ui::MessageRequest& request) {
+        if (!silent) {
+            std::fprintf(stderr, "%s\n", request.text.c_str());
+            std::fflush(stderr);
+        }
+        if ((request.style & 0x0F) == ui::MB_YESNO)
+            return yes ? ui::IDYES : ui::IDNO;
+        return ui::IDOK;
+    };
+}
 
 int exitCode(InstallOutcome outcome) {
     switch (outcome) {
@@ -117,7 +109,7 @@ int exitCode(InstallOutcome outcome) {
 }
 
 int install(const Options& options) {
-    const MessagesOnStandardError messages(options.keepNewer);
+    const ui::MessageRecorder messages(messagesOnStandardError(options.keepNewer));
     NoProgress progress;
     return exitCode(RunInstallation(FindModelDirectory(options.modelDirectory), nullptr, progress));
 }
@@ -132,7 +124,7 @@ int dryRun(const Options& options) {
     }
     InstallOutcome outcome;
     {
-        const MessagesOnStandardError silent(options.keepNewer, true);
+        const ui::MessageRecorder silent(messagesOnStandardError(options.keepNewer, true));
         NoProgress progress;
         outcome = RunInstallation(job, nullptr, progress);
     }
@@ -146,7 +138,7 @@ int dryRun(const Options& options) {
 }
 
 int uninstall(const Options& options) {
-    const MessagesOnStandardError messages(true);
+    const ui::MessageRecorder messages(messagesOnStandardError(true));
     switch (RunUninstall(FindModelDirectory(options.modelDirectory), nullptr, false)) {
     case UninstallOutcome::done:
         return 0;

@@ -23,7 +23,6 @@ struct GlPipeline;
 // What the device knows of the OpenGL context it was made for.
 struct GlContextInfo {
     bool compressedTextures = false; // S3TC uploads without decompressing
-    std::uint32_t maxTextureSize = 0;
 };
 
 // The hardware device on OpenGL 3.3 core. It draws into an offscreen framebuffer of the back buffer's
@@ -83,6 +82,11 @@ private:
     bool uploadBuffer(GlVertexBuffer& buffer);
     void bindVertexLayout();
     GlPipeline* pipeline(unsigned features);
+    // The steps of a draw.
+    void applyRasterStates();
+    void applySamplerStates();
+    unsigned pipelineFeatures(bool textured) const;
+    bool usePipeline(unsigned features); // false when its program cannot be built
     bool bindTexture();
     void uploadTexture(Texture& texture, GlTexture& uploaded);
     void releaseUnusedTextures();
