@@ -3,6 +3,7 @@
 #include "installer/relative_path.h"
 #include "installer/string_table.h"
 #include "platform/ui/message_box.h"
+#include "platform/win/file_links.h"
 #include "platform/win/native_path.h"
 
 namespace {
@@ -25,7 +26,9 @@ bool InstallJob::InstallFiles() {
         const std::string targetPart = entry.substr(arrow + 2);
         const std::string source = modelDirectory_ + "\\" + sourcePart;
         const std::string target = simulatorDirectory_ + targetPart;
-        if (!StaysInside(sourcePart) || !StaysInside(targetPart)) {
+        // A link in the model folder must not hand out a file of the user's from elsewhere.
+        if (!StaysInside(sourcePart) || !StaysInside(targetPart) ||
+            !win::staysWithinAfterLinks(source, modelDirectory_)) {
             plan_.steps.push_back({PlanStep::Kind::refused, source, target});
             ShowMessage(messageOwner_,
                         FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
@@ -83,7 +86,8 @@ bool InstallJob::EnsureDirectoryFor(std::string_view path) {
     if (created == win::CreateDirectoryResult::created ||
         created == win::CreateDirectoryResult::alreadyExists)
         return true;
-    if (created == win::CreateDirectoryResult::tooLong) // making the parents cannot help
+    // Making the parents cannot help a name that is too long, nor a folder without a parent level.
+    if (created == win::CreateDirectoryResult::tooLong || dir.find('\\') == std::string_view::npos)
         return false;
     EnsureDirectoryFor(dir);
     if (Effects().CreateDirectory(folder) != win::CreateDirectoryResult::created)
