@@ -198,8 +198,9 @@ TEST_F(FileInstallation, RefusesSourcesThatLinkOutOfTheModel) {
 // The copy fails on a write-protected target; making the target normal afterwards must not reach
 // through a link to the user's file elsewhere.
 TEST_F(FileInstallation, AFailedCopyOntoALinkLeavesWhatItPointsAt) {
-    world.writeModel("a.txt", "neu");
+    const fs::path source = world.writeModel("a.txt", "neu");
     const fs::path outside = world.writeSimulator("../../privat/notizen.txt", "privat");
+    fs::last_write_time(outside, fs::last_write_time(source) - std::chrono::hours(1)); // no question
     fs::permissions(outside, fs::perms::owner_write, fs::perm_options::remove);
     fs::create_symlink(outside, world.simulator() / "a.txt");
     EXPECT_FALSE(install("Dateinstallation{{a.txt>>a.txt}}"));
