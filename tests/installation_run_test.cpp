@@ -6,6 +6,7 @@
 #include "platform/win/folder_lock.h"
 #include "platform/win/native_path.h"
 #include "tests/support/installer_world.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scripted_messages.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ struct RecordedProgress : ProgressControl {
 const std::string fullScript = "Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Lok.gsb } }\n"
                                "Texturskript { { 12 >> Textur{ id(12) name(x) } } }\n";
 const std::string listPath = "Resourcen/Parallels/Texturen.txt";
+const std::string ruvinda = std::string(LK_BINARY_DIR) + "/installer/ruvinda";
 
 TEST(InstallationRun, RunsTheStepsAndReportsTheOutcome) {
     struct Case {
@@ -268,24 +270,16 @@ TEST(RuvindaProgram, TwoInstallsAtOnceKeepBothMerges) {
     std::optional<win::FolderLock> held;
     held.emplace(win::fromNative((world.simulator() / "Resourcen/Parallels").string()), std::chrono::milliseconds(0));
     ASSERT_TRUE(held->isHeld());
-    FILE* runs[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string command = "timeout -s KILL 60 " + std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" +
-                                    (world.model() / models[i]).string() + "' 2>&1";
-        runs[i] = popen(command.c_str(), "r");
-        ASSERT_NE(runs[i], nullptr);
-    }
+    std::FILE* runs[2];
+    for (int i = 0; i < 2; ++i)
+        runs[i] = startWithin(ruvinda + " --install '" + (world.model() / models[i]).string() + "'", 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(world.readSimulator(listPath), "L{ }"); // both are waiting
     held.reset();
-    for (FILE* pipe : runs) {
-        std::string output;
-        char buffer[256];
-        while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_EQ(output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    for (std::FILE* started : runs) {
+        const ProgramRun run = finish(started);
+        EXPECT_TRUE(run.finished && run.status == 0) << run.output;
+        EXPECT_EQ(run.output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     }
     EXPECT_EQ(world.readSimulator(listPath),
               "L{\tTextur{\tid(12)\tname(a)\t}\r\n\t\tTextur{\tid(13)\tname(b)\t}\r\n\t\t}\r\n\t\t");
@@ -298,17 +292,9 @@ TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     world.writeModel("InstSkript.txt", fullScript);
     world.writeModel("Lok.gsb", "mesh");
     world.writeSimulator(listPath, "L{ }");
-    const std::string command =
-        std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" + world.model().string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_EQ(output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    const ProgramRun run = runWithin(ruvinda + " --install '" + world.model().string() + "'", 60);
+    EXPECT_TRUE(run.finished && run.status == 0) << run.output;
+    EXPECT_EQ(run.output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh");
     EXPECT_EQ(world.readSimulator(listPath), "L{\tTextur{\tid(12)\tname(x)\t}\r\n\t\t}\r\n\t\t");
 }

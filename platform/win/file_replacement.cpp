@@ -1,8 +1,9 @@
 #include "platform/win/file_replacement.h"
 
+#include "platform/win/descriptor_write.h"
+
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,19 +61,7 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::write(const void* data, std::size_t size) {
-    if (fd_ < 0)
-        return false;
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return fd_ >= 0 && writeAll(fd_, data, size);
 }
 
 // An unnamed temporary gets a name only now, after its last byte: the window in which a kill can

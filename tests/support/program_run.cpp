@@ -1,23 +1,28 @@
 #include "tests/support/program_run.h"
 
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
-ProgramRun runWithin(const std::string& command, int seconds) {
-    const std::string timed = "timeout -s KILL " + std::to_string(seconds) + " " + command + " 2>&1";
+std::FILE* startWithin(const std::string& command, int seconds) {
+    return popen(("timeout -s KILL " + std::to_string(seconds) + " " + command + " 2>&1").c_str(), "r");
+}
+
+ProgramRun finish(std::FILE* started) {
     ProgramRun run;
-    FILE* pipe = popen(timed.c_str(), "r");
-    if (!pipe)
+    if (!started)
         return run;
     char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, started))
         run.output.append(buffer, n);
-    const int status = pclose(pipe);
+    const int status = pclose(started);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.finished = code != 128 + 9;
     run.status = code;
     return run;
+}
+
+ProgramRun runWithin(const std::string& command, int seconds) {
+    return finish(startWithin(command, seconds));
 }
 
 bool returnsTrueWithin(const std::function<bool()>& call, int seconds) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,10 @@ struct ProgramRun {
     std::string output;
 };
 ProgramRun runWithin(const std::string& command, int seconds);
+
+// The same in two halves, for programs that run at the same time: start returns at once.
+std::FILE* startWithin(const std::string& command, int seconds);
+ProgramRun finish(std::FILE* started);
 
 // Calls `call` in a child process that a timer ends after `seconds`; true when it returned true in
 // time. For the calls that could wait for ever on a FIFO.
