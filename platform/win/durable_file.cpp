@@ -30,7 +30,11 @@ bool DurableFile::append(std::string_view bytes, bool sync) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return !sync || ::fdatasync(fd_) == 0;
+    return !sync || this->sync();
+}
+
+bool DurableFile::sync() {
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
 }
 
 bool syncDirectory(std::string_view path) {
