@@ -224,6 +224,8 @@ TEST_F(LackoraWindow, KeysReachTheirCommands) {
         ASSERT_NE(dialog, nullptr);
         sawDeviceDialog = true;
         EXPECT_EQ(CRenderHost::pauseCount(), 1) << "no frames while the dialog is open";
+        waitUntilDrawn(*dialog);
+        screenshot("lackora_device_dialog.png");
         dialog->controls().get<QPushButton>(2)->click();
     });
     QTest::keyClick(&frame(), Qt::Key_F2);
@@ -231,6 +233,8 @@ TEST_F(LackoraWindow, KeysReachTheirCommands) {
     EXPECT_EQ(form().device(), device);
     EXPECT_EQ(CRenderHost::pauseCount(), 0);
     EXPECT_TRUE(form().ready());
+    frame().activateWindow();
+    ASSERT_TRUE(runUntil([&] { return frame().isActiveWindow(); }));
 
     // Alt+Enter to full screen, and from the fullscreen window back.
     QTest::keyClick(&frame(), Qt::Key_Return, Qt::AltModifier);
