@@ -3,33 +3,13 @@
 #include "editor/model/texture_table.h"
 #include "editor/render/bmp_reader.h"
 #include "editor/render/fill_from_picture.h"
+#include "platform/base/ascii_case.h"
+#include "platform/d3d/format_info.h"
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
-
-struct FormatText {
-    std::string_view text;
-    d3d::Format format;
-};
-
-constexpr FormatText kFormats[] = {
-    {"DXT1", d3d::D3DFMT_DXT1},         {"DXT2", d3d::D3DFMT_DXT2}, {"DXT3", d3d::D3DFMT_DXT3},
-    {"DXT4", d3d::D3DFMT_DXT4},         {"DXT5", d3d::D3DFMT_DXT5}, {"A8R8G8B8", d3d::D3DFMT_A8R8G8B8},
-    {"A1R5G5B5", d3d::D3DFMT_A1R5G5B5},
-};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool usesColourKey(const TextureEntry& entry) {
     return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");
@@ -68,9 +48,9 @@ d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d
 
 d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
     if (text)
-        for (const FormatText& row : kFormats)
-            if (equalsIgnoringCase(*text, row.text))
-                return row.format;
+        for (const d3d::FormatInfo& info : d3d::formatTable())
+            if (info.bodyFileFormat && equalsIgnoringCase(*text, info.name))
+                return info.format;
     return d3d::D3DFMT_A8R8G8B8;
 }
 

@@ -118,6 +118,8 @@ private:
     void readBackBufferDesc();
     void applyCursorConfinement();
     bool releaseDevice(); // false when references remain
+    // Makes the first device, adapters in order, that has the flag set the current one; false when none has.
+    bool selectFirstDevice(bool DeviceRecord::*flag);
     d3d::HRESULT rebuildDevice();
     void releaseDirect3D();
 

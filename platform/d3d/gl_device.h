@@ -23,7 +23,6 @@ struct GlPipeline;
 // What the device knows of the OpenGL context it was made for.
 struct GlContextInfo {
     bool compressedTextures = false; // S3TC uploads without decompressing
-    std::uint32_t maxTextureSize = 0;
 };
 
 // The hardware device on OpenGL 3.3 core. It draws into an offscreen framebuffer of the back buffer's
@@ -43,7 +42,7 @@ public:
     HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
                                Pool pool, VertexBuffer** buffer) override;
     HRESULT setRenderState(RenderState state, std::uint32_t value) override;
-    HRESULT setTransform(TransformState state, const Matrix& matrix) override;
+    HRESULT setTransform(TransformState state, const Matrix4& matrix) override;
     HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
     HRESULT setTexture(std::uint32_t stage, Texture* texture) override;
     HRESULT setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) override;
@@ -83,6 +82,11 @@ private:
     bool uploadBuffer(GlVertexBuffer& buffer);
     void bindVertexLayout();
     GlPipeline* pipeline(unsigned features);
+    // The steps of a draw.
+    void applyRasterStates();
+    void applySamplerStates();
+    unsigned pipelineFeatures(bool textured) const;
+    bool usePipeline(unsigned features); // false when its program cannot be built
     bool bindTexture();
     void uploadTexture(Texture& texture, GlTexture& uploaded);
     void releaseUnusedTextures();

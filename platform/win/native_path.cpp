@@ -1,5 +1,6 @@
 #include "platform/win/native_path.h"
 
+#include "platform/base/ascii_case.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ bool exists(const std::string& native) {
     return lstat(native.c_str(), &st) == 0;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The entry of `folder` whose name matches `part` case-insensitively; the first in byte order when
 // several do, so that the choice does not depend on the directory's order.
 std::string findIgnoringCase(const std::string& folder, const std::string& part) {
@@ -33,7 +27,7 @@ std::string findIgnoringCase(const std::string& folder, const std::string& part)
     std::string best;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (equalsIgnoringAsciiCase(name, part) && (best.empty() || name < best))
+        if (equalsIgnoringCase(name, part) && (best.empty() || name < best))
             best = name;
     }
     closedir(dir);
@@ -75,12 +69,15 @@ std::string driveFolder(char driveLetter) {
         prefix = wine;
     } else {
         const char* home = std::getenv("HOME");
-        prefix = std::string(home ? home : "") + "/.wine";
+        prefix = home ? home : "";
+        prefix += "/.wine";
     }
     while (prefix.size() > 1 && prefix.back() == '/')
         prefix.pop_back();
-    return prefix + "/dosdevices/" +
-           static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter))) + ":";
+    prefix += "/dosdevices/";
+    prefix += lowerAscii(driveLetter);
+    prefix += ':';
+    return prefix;
 }
 
 std::string toNative(std::string_view windowsPath) {
@@ -91,7 +88,7 @@ std::string toNative(std::string_view windowsPath) {
         native = driveFolder(rest[0]);
         rest.remove_prefix(2);
     } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-        native = "/";
+        native.push_back('/');
     }
     const bool endsWithSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
     const std::vector<std::string> parts = splitParts(rest);
@@ -131,7 +128,7 @@ std::string toNative(std::string_view windowsPath) {
         append(native, part);
     }
     if (native.empty())
-        native = ".";
+        native.push_back('.');
     if (endsWithSeparator && native.back() != '/')
         native += '/';
     return native;

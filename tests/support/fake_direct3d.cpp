@@ -93,7 +93,7 @@ HRESULT RecordingDevice::setRenderState(RenderState state, std::uint32_t value) 
     return S_OK;
 }
 
-HRESULT RecordingDevice::setTransform(TransformState, const Matrix&) {
+HRESULT RecordingDevice::setTransform(TransformState, const Matrix4&) {
     return S_OK;
 }
 HRESULT RecordingDevice::setTextureStageState(std::uint32_t, TextureStageState, std::uint32_t) {

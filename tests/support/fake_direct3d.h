@@ -50,7 +50,7 @@ public:
     d3d::HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
                                     d3d::Pool pool, d3d::VertexBuffer** buffer) override;
     d3d::HRESULT setRenderState(d3d::RenderState state, std::uint32_t value) override;
-    d3d::HRESULT setTransform(d3d::TransformState state, const d3d::Matrix& matrix) override;
+    d3d::HRESULT setTransform(d3d::TransformState state, const Matrix4& matrix) override;
     d3d::HRESULT setTextureStageState(std::uint32_t stage, d3d::TextureStageState state,
                                       std::uint32_t value) override;
     d3d::HRESULT setTexture(std::uint32_t stage, d3d::Texture* texture) override;
