@@ -133,7 +133,7 @@ TEST_F(LackoraWindow, StartsWithOrWithoutAModel) {
         EXPECT_EQ(form().model().selectedTexture, c.selected);
         EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), c.pictureName);
         EXPECT_FALSE(form().fileDialogOpen());
-        EXPECT_TRUE(output.messages.empty());
+        EXPECT_TRUE(output.messages().empty());
         runFrames(5);
         const QRect preview = previewOnScreen();
         const QImage shot = screenshot(c.arguments.isEmpty() ? "lackora_empty.png" : "lackora_sample.png");
@@ -149,7 +149,7 @@ TEST_F(LackoraWindow, ARelativeArgumentIsMadeAbsoluteBeforeTheOpen) {
     EXPECT_EQ(form().model().openedPath, win::fromNative(std::string(LK_BINARY_DIR) + "/samples/Haus/Haus.body"));
     EXPECT_EQ(form().model().meshes.size(), 4u);
     EXPECT_EQ(win::currentDirectory(), win::fromNative(std::string(LK_BINARY_DIR) + "/samples/Haus"));
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
 }
 
 TEST_F(LackoraWindow, AnArgumentThatCannotBeOpenedEndsStartUp) {
@@ -160,12 +160,12 @@ TEST_F(LackoraWindow, AnArgumentThatCannotBeOpenedEndsStartUp) {
                                  (dir.path() / "fifo.body").string()};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        output.messages.clear();
+        const RecordedOutput messages;
         EXPECT_FALSE(start({QString::fromStdString(path)}));
         EXPECT_EQ(app->mainWindow(), nullptr) << "no window opens";
-        ASSERT_EQ(output.messages.size(), 1u);
-        EXPECT_EQ(output.messages[0].text, "Die Datei \"" + path + "\" kann nicht geöffnet werden.");
-        EXPECT_EQ(output.messages[0].caption, "Lackora");
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].text, "Die Datei \"" + path + "\" kann nicht geöffnet werden.");
+        EXPECT_EQ(messages.messages()[0].caption, "Lackora");
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(LackoraWindow, KeysReachTheirCommands) {
     runFrames(10);
     const QImage back = screenshot("lackora_back_from_fullscreen.png");
     EXPECT_TRUE(isClearColour(back.pixel(previewOnScreen().center())));
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
 }
 
 TEST_F(LackoraWindow, FileOpenAsksThroughTheDialogAndOpensTheChoice) {
