@@ -4,7 +4,7 @@
 #include "editor/dialog_resources.h"
 #include "editor/help_dlg.h"
 #include "editor/resource_ids.h"
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"

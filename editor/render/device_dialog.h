@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/render/render_windows.h"
+#include "editor/render/device_chooser.h"
 #include "platform/ui/qt/dialog_builder.h"
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/render/device_chooser.h"
 #include "editor/render/device_records.h"
 #include "editor/render/frame_timer.h"
 #include "editor/render/render_windows.h"

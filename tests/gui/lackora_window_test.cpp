@@ -308,8 +308,9 @@ TEST_F(LackoraWindow, TheListIsSortedAndEnabledByTheRules) {
         EXPECT_EQ(combo->isEnabled(), c.comboEnabled);
         EXPECT_EQ(control<QAbstractButton>(IDC_FIND_TEXTURE)->isEnabled(), c.findEnabled);
         EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), c.pictureName);
-        if (c.items.isEmpty())
+        if (c.items.isEmpty()) {
             EXPECT_EQ(form().model().selectedTexture, -1);
+        }
     }
 }
 
@@ -461,8 +462,9 @@ TEST_F(LackoraWindow, FormControlsSitAtTheirDialogUnits) {
         } else {
             EXPECT_EQ(widget->geometry(), expected);
         }
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             EXPECT_EQ(button->text(), c.text);
+        }
     }
     EXPECT_TRUE(control<QAbstractButton>(IDC_FIND_TEXTURE)->isCheckable()) << "a check box drawn as a button";
     EXPECT_TRUE(control<QLineEdit>(IDC_PICTURE_NAME)->isReadOnly());

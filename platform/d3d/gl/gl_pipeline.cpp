@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_pipeline.h"
+#include "platform/d3d/gl/gl_pipeline.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
