@@ -23,7 +23,13 @@ std::string escape(std::string_view text) {
     return out;
 }
 
-std::string optionalText(const std::optional<std::string>& text) { return text ? "+" + escape(*text) : "-"; }
+std::string optionalText(const std::optional<std::string>& text) {
+    if (!text)
+        return "-";
+    std::string out(1, '+');
+    out += escape(*text);
+    return out;
+}
 
 template <typename... Fields>
 std::string record(std::string_view kind, const Fields&... fields) {
@@ -130,7 +136,7 @@ bool readFile(FieldReader& in, Journal& journal) {
     const auto time = in.number<std::uint64_t>();
     if (!number || !path || !existed || !readOnly || !size || !time)
         return false;
-    journal.files.push_back({*number, std::move(*path), *existed, *readOnly, {*size, *time}});
+    journal.files.push_back({*number, std::move(*path), *existed, *readOnly, {*size, *time}, std::nullopt});
     return true;
 }
 

@@ -64,7 +64,9 @@ bool JournaledEffects::KeepOldFile(const std::string& file, const std::string& b
     Step();
     // A second name keeps the old file without copying it; across file systems only a copy can.
     const bool kept = win::linkFile(file, backup) || win::copyFile(file, backup, true);
-    return kept && win::syncDirectory(FolderOf(backup));
+    // The record before it and the name go to the disk together, before the file is replaced.
+    broken_ = broken_ || !journal_->sync();
+    return kept && !broken_ && win::syncDirectory(FolderOf(backup));
 }
 
 bool JournaledEffects::CopyFile(const std::string& source, const std::string& target) {
@@ -78,7 +80,8 @@ bool JournaledEffects::CopyFile(const std::string& source, const std::string& ta
     file.existed = win::fileExists(target) || win::isSymbolicLink(target);
     file.readOnly = file.existed && win::isReadOnly(target);
     file.installed = *sourceStamp;
-    if (!Record(FileRecord(file)))
+    // A file to be replaced is synced with its second name.
+    if (!Record(FileRecord(file), !file.existed))
         return false;
     if (file.existed && !KeepOldFile(target, folder_->BackupPath(file.number)))
         return false;
@@ -101,7 +104,7 @@ bool JournaledEffects::WriteTextureList(const TextureListWrite& write) {
     if (!relative)
         return false;
     for (const TextureChange& change : write.changes)
-        if (!Record(EntryRecord(change)))
+        if (!Record(EntryRecord(change), false)) // synced with the list's record
             return false;
     const JournalTextureList list{*relative, write.oldSize, write.oldHash, write.bytes.size(),
                                   ContentHash(write.bytes)};

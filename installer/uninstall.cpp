@@ -41,7 +41,8 @@ bool passesNoLink(const std::string& simulatorDirectory, std::string_view relati
 std::string refusalOf(const std::string& simulatorDirectory, const LoadedJournal& loaded) {
     const JournalFolder& folder = loaded.folder;
     const Journal& journal = loaded.journal;
-    if (win::isSymbolicLink(folder.path) || win::isSymbolicLink(folder.FilesPath()))
+    if (win::isSymbolicLink(RuvindaFolder(simulatorDirectory)) || win::isSymbolicLink(JournalsFolder(simulatorDirectory)) ||
+        win::isSymbolicLink(folder.path) || win::isSymbolicLink(folder.FilesPath()))
         return "der Protokollordner ist ein Verweis";
     auto check = [&](const std::string& path, bool lastToo) -> std::string {
         if (!StaysInside(path))
@@ -278,7 +279,9 @@ UninstallReport Uninstall(const std::string& simulatorDirectory, const std::stri
         if (!journal)
             continue; // not a journal, or one cut off before its first change
         if (journal->model != modelDirectory) {
-            later.insert(later.begin(), {*folder, std::move(*journal)});
+            // A later journal takes over what this install replaced; one behind a link could take it out of the tree.
+            if (!win::isSymbolicLink(folder->path) && !win::isSymbolicLink(folder->FilesPath()))
+                later.insert(later.begin(), {*folder, std::move(*journal)});
             continue;
         }
         LoadedJournal loaded{*folder, std::move(*journal)};

@@ -211,8 +211,9 @@ TEST_F(Journal_, AnInstallKilledAtAnyStepIsTakenBackCompletely) {
         ASSERT_TRUE(WIFEXITED(status));
         const bool finished = WEXITSTATUS(status) == 1;
         const UninstallOutcome outcome = uninstall(world.modelDirectory());
-        if (killAt > 1) // before the first write there is no journal
+        if (killAt > 1) { // before the first write there is no journal
             EXPECT_EQ(outcome, UninstallOutcome::done) << "killed at write " << killAt;
+        }
         EXPECT_EQ(treeDifference(original, listTree(world.simulator())), "") << "killed at write " << killAt;
         if (finished) {
             EXPECT_GT(killAt, 10);
@@ -242,28 +243,47 @@ TEST_F(Journal_, ATamperedJournalIsRefusedAndNothingChanges) {
     const auto journal = ParseJournal(readNative(journalPath()));
     ASSERT_TRUE(journal);
     const std::string text = readNative(journalPath());
-    struct Case {
-        const char* path;
-    } cases[] = {
-        {"..\\..\\draussen\\wichtig.txt"}, {"Resourcen\\..\\..\\x"}, {"\\etc\\passwd"}, {"C:\\x"},
-        {"/etc/passwd"}, {"Resourcen\\Verweis\\wichtig.txt"},
+    auto refused = [&](const std::string& what) {
+        const TreeListing before = listTree(world.simulator());
+        std::vector<std::string> texts;
+        EXPECT_EQ(uninstall(world.modelDirectory(), &texts), UninstallOutcome::refused) << what;
+        ASSERT_EQ(texts.size(), 1u) << what;
+        EXPECT_TRUE(texts[0].starts_with("Das Installationsprotokoll")) << texts[0];
+        EXPECT_EQ(treeDifference(before, listTree(world.simulator())), "") << what;
+        EXPECT_EQ(readNative(outside / "wichtig.txt"), "wichtig") << what;
     };
-    for (const Case& c : cases) {
-        for (const bool inDirectory : {false, true}) {
+
+    // Paths in the journal that leave the tree or pass a link, for a file, a folder and the texture list.
+    const char* paths[] = {
+        "..\\..\\draussen\\wichtig.txt", "Resourcen\\..\\..\\x", "\\etc\\passwd", "C:\\x",
+        "/etc/passwd", "Resourcen\\Verweis\\wichtig.txt",
+    };
+    for (const char* path : paths) {
+        for (const int where : {0, 1, 2}) {
             Journal tampered = *journal;
-            (inDirectory ? tampered.directories.back() : tampered.files.front().path) = c.path;
-            const std::string tamperedText = JournalText(tampered);
-            std::ofstream(journalPath(), std::ios::binary | std::ios::trunc) << tamperedText;
-            const TreeListing before = listTree(world.simulator());
-            std::vector<std::string> texts;
-            EXPECT_EQ(uninstall(world.modelDirectory(), &texts), UninstallOutcome::refused) << c.path;
-            ASSERT_EQ(texts.size(), 1u);
-            EXPECT_TRUE(texts[0].starts_with("Das Installationsprotokoll")) << texts[0];
-            EXPECT_EQ(treeDifference(before, listTree(world.simulator())), "") << c.path;
-            EXPECT_EQ(readNative(outside / "wichtig.txt"), "wichtig");
+            (where == 0 ? tampered.files.front().path
+                        : where == 1 ? tampered.directories.back() : tampered.textureList->path) = path;
+            std::ofstream(journalPath(), std::ios::binary | std::ios::trunc) << JournalText(tampered);
+            refused(path);
         }
     }
     std::ofstream(journalPath(), std::ios::binary | std::ios::trunc) << text;
+
+    // Parts of the journal's folders swapped for links to elsewhere.
+    const fs::path folder = world.simulator() / "Ruvinda/Journal/00000001";
+    const fs::path linked[] = {folder / "files/3", folder / "Texturen.txt", folder / "files", folder,
+                               world.simulator() / "Ruvinda/Journal", world.simulator() / "Ruvinda"};
+    for (const fs::path& place : linked) {
+        const fs::path aside = outside / place.filename();
+        fs::rename(place, aside);
+        if (fs::is_directory(aside))
+            fs::create_directory_symlink(aside, place);
+        else
+            fs::create_symlink(aside, place);
+        refused(place.string());
+        fs::remove(place);
+        fs::rename(aside, place);
+    }
     EXPECT_EQ(uninstall(world.modelDirectory()), UninstallOutcome::done);
 }
 

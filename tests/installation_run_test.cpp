@@ -34,7 +34,7 @@ struct RecordedProgress : ProgressControl {
 const std::string fullScript = "Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Lok.gsb } }\n"
                                "Texturskript { { 12 >> Textur{ id(12) name(x) } } }\n";
 const std::string listPath = "Resourcen/Parallels/Texturen.txt";
-const std::string ruvinda = std::string(LK_BINARY_DIR) + "/installer/ruvinda";
+const std::string ruvinda = std::string(LK_BINARY_DIR) + "/bin/ruvinda";
 
 TEST(InstallationRun, RunsTheStepsAndReportsTheOutcome) {
     struct Case {
@@ -278,8 +278,8 @@ TEST(RuvindaProgram, TwoInstallsAtOnceKeepBothMerges) {
     held.reset();
     for (std::FILE* started : runs) {
         const ProgramRun run = finish(started);
-        EXPECT_TRUE(run.finished && run.status == 0) << run.output;
-        EXPECT_EQ(run.output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     }
     EXPECT_EQ(world.readSimulator(listPath),
               "L{\tTextur{\tid(12)\tname(a)\t}\r\n\t\tTextur{\tid(13)\tname(b)\t}\r\n\t\t}\r\n\t\t");
@@ -293,8 +293,8 @@ TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     world.writeModel("Lok.gsb", "mesh");
     world.writeSimulator(listPath, "L{ }");
     const ProgramRun run = runWithin(ruvinda + " --install '" + world.model().string() + "'", 60);
-    EXPECT_TRUE(run.finished && run.status == 0) << run.output;
-    EXPECT_EQ(run.output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh");
     EXPECT_EQ(world.readSimulator(listPath), "L{\tTextur{\tid(12)\tname(x)\t}\r\n\t\t}\r\n\t\t");
 }

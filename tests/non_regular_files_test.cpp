@@ -91,8 +91,8 @@ TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
     makeFifo(world.model() / "bild.png");
     makeFifo(world.model() / "ziel.dds");
     const fs::path picture = world.writeModel("bild.bmp", picture_files::bmp24(picture_files::pattern(8, 8, false)));
-    const std::string ruvinda = std::string(LK_BINARY_DIR) + "/installer/ruvinda --install ";
-    const std::string lackora = std::string(LK_BINARY_DIR) + "/editor/lackora ";
+    const std::string ruvinda = std::string(LK_BINARY_DIR) + "/bin/ruvinda --install ";
+    const std::string lackora = std::string(LK_BINARY_DIR) + "/bin/lackora ";
     const std::string failed(LoadString(IDS_INSTALL_FAILED));
     struct Case {
         const char* what;
@@ -115,16 +115,16 @@ TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
     };
     for (const Case& c : cases) {
         const ProgramRun run = runWithin(c.command, 30);
-        EXPECT_TRUE(run.finished) << c.what;
-        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_NE(run.status, killedByTheTimer) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out;
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << c.what << ": " << run.out;
     }
     EXPECT_TRUE(fs::is_fifo(world.model() / "ziel.dds"));
     EXPECT_FALSE(fs::exists(world.simulator() / "x.dds"));
     fs::remove(world.simulator() / "Resourcen/Parallels/Texturen.txt");
     makeFifo(world.simulator() / "Resourcen/Parallels/Texturen.txt");
     const ProgramRun list = runWithin(ruvinda + quoted(world.model() / "Szene als FIFO"), 30);
-    EXPECT_TRUE(list.finished && list.status == 1) << list.output;
+    EXPECT_EQ(list.status, 1) << list.out;
     EXPECT_TRUE(fs::is_fifo(world.simulator() / "Resourcen/Parallels/Texturen.txt"));
 }
 

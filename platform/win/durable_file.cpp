@@ -17,7 +17,11 @@ DurableFile::~DurableFile() {
 }
 
 bool DurableFile::append(std::string_view bytes, bool sync) {
-    return fd_ >= 0 && writeAll(fd_, bytes.data(), bytes.size()) && (!sync || ::fdatasync(fd_) == 0);
+    return fd_ >= 0 && writeAll(fd_, bytes.data(), bytes.size()) && (!sync || this->sync());
+}
+
+bool DurableFile::sync() {
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
 }
 
 bool syncDirectory(std::string_view path) {

@@ -17,6 +17,8 @@ public:
     // Writes the bytes at the end and, unless told otherwise, syncs them; false when not all of them
     // reached the file (or the disk).
     bool append(std::string_view bytes, bool sync = true);
+    // Puts what was appended without a sync on the disk.
+    bool sync();
 
 private:
     int fd_ = -1;

@@ -3,26 +3,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::FILE* startWithin(const std::string& command, int seconds) {
-    return popen(("timeout -s KILL " + std::to_string(seconds) + " " + command + " 2>&1").c_str(), "r");
-}
-
 ProgramRun finish(std::FILE* started) {
-    ProgramRun run;
     if (!started)
-        return run;
+        return {-1, {}};
+    std::string out;
     char buffer[4096];
     while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, started))
-        run.output.append(buffer, n);
+        out.append(buffer, n);
     const int status = pclose(started);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.finished = code != 128 + 9;
-    run.status = code;
-    return run;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-ProgramRun runWithin(const std::string& command, int seconds) {
-    return finish(startWithin(command, seconds));
+ProgramRun runInBuildFolder(const std::string& commandLine) {
+    return finish(popen(("cd '" LK_BINARY_DIR "' && " + commandLine).c_str(), "r"));
+}
+
+std::FILE* startWithin(const std::string& commandLine, int seconds) {
+    return popen(("timeout -s KILL " + std::to_string(seconds) + " " + commandLine + " 2>&1").c_str(), "r");
+}
+
+ProgramRun runWithin(const std::string& commandLine, int seconds) {
+    return finish(startWithin(commandLine, seconds));
 }
 
 bool returnsTrueWithin(const std::function<bool()>& call, int seconds) {

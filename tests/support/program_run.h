@@ -3,18 +3,21 @@
 #include <functional>
 #include <string>
 
-// A command run through the shell with standard error joined to its output, ended by SIGKILL when it
-// has not finished within `seconds`, so that a program that hangs fails its test instead of the run.
 struct ProgramRun {
-    bool finished = false; // false: it had to be killed
-    int status = -1;       // the exit status when finished
-    std::string output;
+    int status; // the exit status, -1 when the program did not exit by itself
+    std::string out;
 };
-ProgramRun runWithin(const std::string& command, int seconds);
 
-// The same in two halves, for programs that run at the same time: start returns at once.
-std::FILE* startWithin(const std::string& command, int seconds);
+// Runs a shell command line in the build folder and returns its exit status and standard output.
+ProgramRun runInBuildFolder(const std::string& commandLine);
+
+// A command line run with standard error joined to its output and ended by SIGKILL (status 137) when
+// it has not finished within `seconds`, so that a program that hangs fails its test instead of the
+// run. In two halves for programs that run at the same time: start returns at once.
+ProgramRun runWithin(const std::string& commandLine, int seconds);
+std::FILE* startWithin(const std::string& commandLine, int seconds);
 ProgramRun finish(std::FILE* started);
+inline constexpr int killedByTheTimer = 128 + 9;
 
 // Calls `call` in a child process that a timer ends after `seconds`; true when it returned true in
 // time. For the calls that could wait for ever on a FIFO.
