@@ -285,6 +285,26 @@ TEST(RuvindaProgram, TwoInstallsAtOnceKeepBothMerges) {
               "L{\tTextur{\tid(12)\tname(a)\t}\r\n\t\tTextur{\tid(13)\tname(b)\t}\r\n\t\t}\r\n\t\t");
 }
 
+// Taking an install back changes the list too, so it waits for the lock as well.
+TEST(RuvindaProgram, AnUninstallWaitsForTheList) {
+    InstallerWorld world;
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt", "Texturskript { { 12 >> Textur{ id(12) name(a) } } }\n");
+    world.writeSimulator(listPath, "L{ }");
+    ASSERT_EQ(runWithin(ruvinda + " --install '" + world.model().string() + "'", 60).status, 0);
+    const std::string installed = world.readSimulator(listPath);
+    std::optional<win::FolderLock> held;
+    held.emplace(win::fromNative((world.simulator() / "Resourcen/Parallels").string()), std::chrono::milliseconds(0));
+    ASSERT_TRUE(held->isHeld());
+    std::FILE* started = startWithin(ruvinda + " --uninstall '" + world.model().string() + "'", 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(world.readSimulator(listPath), installed);
+    held.reset();
+    const ProgramRun run = finish(started);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(world.readSimulator(listPath), "L{ }");
+}
+
 // The built program itself, as a user or a script runs it.
 TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     InstallerWorld world;
