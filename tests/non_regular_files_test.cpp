@@ -77,8 +77,9 @@ std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-// The programs as a user runs them, with a FIFO where a file should be: a clear error, no hang.
-TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
+// The programs as a user runs them, with a FIFO where a file should be, or a target they may not
+// replace: a clear error, no hang, nothing replaced.
+TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifoOrProtected) {
     InstallerWorld world;
     world.registerSimulator();
     world.writeSimulator("Resourcen/Parallels/Texturen.txt", "L{ }");
@@ -91,6 +92,9 @@ TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
     makeFifo(world.model() / "bild.png");
     makeFifo(world.model() / "ziel.dds");
     const fs::path picture = world.writeModel("bild.bmp", picture_files::bmp24(picture_files::pattern(8, 8, false)));
+    fs::create_symlink("/dev/null", world.model() / "null.dds");
+    const fs::path protectedDds = world.writeModel("geschuetzt.dds", "alt");
+    fs::permissions(protectedDds, fs::perms::owner_write, fs::perm_options::remove);
     const std::string ruvinda = std::string(LK_BINARY_DIR) + "/bin/ruvinda --install ";
     const std::string lackora = std::string(LK_BINARY_DIR) + "/bin/lackora ";
     const std::string failed(LoadString(IDS_INSTALL_FAILED));
@@ -112,6 +116,11 @@ TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
                                    quoted(world.model() / "neu.dds"), 1, "cannot read the picture"},
         {"conversion target", lackora + "--convert " + quoted(picture) + " --to " + quoted(world.model() / "ziel.dds"),
          1, "cannot write"},
+        {"conversion target behind a link to a device",
+         lackora + "--convert " + quoted(picture) + " --to " + quoted(world.model() / "null.dds"), 1, "cannot write"},
+        {"write-protected conversion target",
+         lackora + "--convert " + quoted(picture) + " --to " + quoted(world.model() / "geschuetzt.dds"), 1,
+         "cannot write"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = runWithin(c.command, 30);
@@ -120,6 +129,8 @@ TEST(NonRegularFiles, ProgramsEndWithAnErrorWhereAFileIsAFifo) {
         EXPECT_NE(run.out.find(c.said), std::string::npos) << c.what << ": " << run.out;
     }
     EXPECT_TRUE(fs::is_fifo(world.model() / "ziel.dds"));
+    EXPECT_TRUE(fs::is_symlink(world.model() / "null.dds") && fs::is_character_file("/dev/null"));
+    EXPECT_EQ(readNative(protectedDds), "alt");
     EXPECT_FALSE(fs::exists(world.simulator() / "x.dds"));
     fs::remove(world.simulator() / "Resourcen/Parallels/Texturen.txt");
     makeFifo(world.simulator() / "Resourcen/Parallels/Texturen.txt");
