@@ -31,7 +31,8 @@ InstallStatus InstallJob::LocateSimulator() {
     const std::string directory = appPath.substr(0, slash) + "\\";
     // A relative folder ("D:Vantrel" is relative to the drive's current folder, "Vantrel" to the
     // current directory) would name some place that depends on where the program was started.
-    const bool driveRelative = directory.size() >= 2 && directory[1] == ':' && directory[2] != '\\' && directory[2] != '/';
+    const bool driveRelative =
+        directory.size() >= 2 && directory[1] == ':' && directory[2] != '\\' && directory[2] != '/';
     if (driveRelative || !win::toNative(directory).starts_with('/'))
         return E_FAIL;
     simulatorDirectory_ = directory;

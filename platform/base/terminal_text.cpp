@@ -10,7 +10,10 @@ std::size_t printableSequence(std::string_view text, std::size_t i) {
     const std::uint8_t c = byte(i);
     if (c < 0x80)
         return (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t' ? 1 : 0;
-    const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                               : c >= 0xE0 && c <= 0xEF ? 3
+                               : c >= 0xF0 && c <= 0xF4 ? 4
+                                                        : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     std::uint32_t code = c & (0x7F >> length);

@@ -33,7 +33,9 @@ constexpr int attempts = 100;
 
 FileReplacement::FileReplacement(const std::string& nativeTarget) {
     const std::size_t slash = nativeTarget.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : nativeTarget.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : nativeTarget.substr(0, slash);
     name_ = slash == std::string::npos ? nativeTarget : nativeTarget.substr(slash + 1);
     if (name_.empty() || name_ == "." || name_ == "..")
         return;
