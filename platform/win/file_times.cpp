@@ -37,7 +37,7 @@ bool setLastWriteTime(std::string_view path, FileTime time) {
     struct timespec times[2] = {{0, UTIME_OMIT},
                                 {static_cast<time_t>(since1970 / intervalsPerSecond),
                                  static_cast<long>(since1970 % intervalsPerSecond) * 100}};
-    return utimensat(AT_FDCWD, toNative(path).c_str(), times, 0) == 0;
+    return utimensat(AT_FDCWD, toNative(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace win
