@@ -42,7 +42,9 @@ FileReplacement::FileReplacement(const std::string& nativeTarget) {
     folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0 || !mayReplace(folder_, name_))
         return;
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // An unnamed temporary is named at the end through /proc; without it, it could not be named.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     for (int attempt = 0; fd_ < 0 && attempt < attempts; ++attempt) {
         temporary_ = temporaryName();
         fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
