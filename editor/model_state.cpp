@@ -67,13 +67,12 @@ void ModelState::loadMeshes() {
 }
 
 void ModelState::fillTextureCombo() {
-    int added = 0;
-    for (const TextureEntry& entry : textures) {
-        if (!entry.editable())
-            continue;
-        textureCombo.addItem(entry.editName.value_or(""));
-        ++added;
-    }
+    std::vector<std::string> names;
+    for (const TextureEntry& entry : textures)
+        if (entry.editable())
+            names.push_back(entry.editName.value_or(""));
+    const std::size_t added = names.size();
+    textureCombo.addItems(std::move(names));
     if (updateControls)
         updateControls();
     if (added > 0)
