@@ -54,10 +54,10 @@ void ModelState::readInstallScript() {
 void ModelState::loadMeshes() {
     const std::string extension = extensionOf(modelPath);
     if (equalsIgnoringCase(extension, "mod2")) {
-        auto mesh = std::make_unique<Mod2Mesh>();
+        auto mesh = std::make_shared<Mod2Mesh>();
         if (mesh->loadFile(modelPath)) {
             mesh->registerTextures(textures);
-            meshes.append(std::move(mesh));
+            meshes.append({std::move(mesh), Matrix4::identity()});
         }
     } else if (equalsIgnoringCase(extension, "gsb")) {
         GsbScene scene;
