@@ -1,5 +1,5 @@
 # Every dependency is a Debian package (scripts/install-deps.sh).
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Svg)
 find_package(OpenGL REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
@@ -17,5 +17,6 @@ set_target_properties(squish::squish PROPERTIES
 
 if(NOT LK_FUZZ)
     find_package(GTest)
+    find_package(Qt6 COMPONENTS Test)
     find_package(benchmark)
 endif()
