@@ -140,6 +140,20 @@ void BM_ReadNestedCounts(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNestedCounts)->Arg(8'400'000)->Arg(33'600'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// N top-level nodes of the smallest encoding: a wide list grows one node at a time.
+void BM_ReadWideNodeList(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes =
+        writeGsb(std::vector<GsbNodeData>(static_cast<std::size_t>(state.range(0))), "");
+    for (auto _ : state) {
+        const ui::MessageRecorder quiet;
+        GsbScene scene;
+        benchmark::DoNotOptimize(scene.readStream(bytes, "breit.gsb"));
+    }
+    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["peakRssMB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_ReadWideNodeList)->Arg(30'000)->Arg(120'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();
