@@ -109,6 +109,16 @@ void BM_OpenSharedMesh(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSharedMesh)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void readScene(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    for (auto _ : state) {
+        const ui::MessageRecorder quiet;
+        GsbScene scene;
+        benchmark::DoNotOptimize(scene.readStream(bytes, "szene.gsb"));
+    }
+    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
+    state.counters["peakRssMB"] = peakRssMegabytes();
+}
+
 // 256 nested nodes, followed by about 8 MB the counts claim: every child count says the rest of the
 // file holds that many nodes of the smallest encoding, but each list holds one node, then junk.
 void BM_ReadNestedCounts(benchmark::State& state) {
@@ -130,13 +140,7 @@ void BM_ReadNestedCounts(benchmark::State& state) {
         const auto count = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes.end() - at) / smallestNode);
         std::memcpy(&*(at + 5), &count, 4);
     }
-    for (auto _ : state) {
-        const ui::MessageRecorder quiet;
-        GsbScene scene;
-        benchmark::DoNotOptimize(scene.readStream(bytes, "verschachtelt.gsb"));
-    }
-    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    readScene(state, bytes);
 }
 BENCHMARK(BM_ReadNestedCounts)->Arg(8'400'000)->Arg(33'600'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -144,13 +148,7 @@ BENCHMARK(BM_ReadNestedCounts)->Arg(8'400'000)->Arg(33'600'000)->Unit(benchmark:
 void BM_ReadWideNodeList(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes =
         writeGsb(std::vector<GsbNodeData>(static_cast<std::size_t>(state.range(0))), "");
-    for (auto _ : state) {
-        const ui::MessageRecorder quiet;
-        GsbScene scene;
-        benchmark::DoNotOptimize(scene.readStream(bytes, "breit.gsb"));
-    }
-    state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["peakRssMB"] = peakRssMegabytes();
+    readScene(state, bytes);
 }
 BENCHMARK(BM_ReadWideNodeList)->Arg(30'000)->Arg(120'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
