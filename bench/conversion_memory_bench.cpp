@@ -39,8 +39,8 @@ void writePng(const std::filesystem::path& path) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<std::uint8_t> row;
     for (std::uint32_t y = 0; y < side; ++y) {
@@ -100,8 +100,9 @@ void writeRleTga(const std::filesystem::path& path) {
         patternRow(y, row);
         for (std::uint32_t x = 0; x < side; x += 128) {
             const std::uint8_t* p = &row[std::size_t{x} * 4];
-            const char packet[5] = {static_cast<char>(0x80 | 127), static_cast<char>(p[2]), static_cast<char>(p[1]),
-                                    static_cast<char>(p[0]), static_cast<char>(p[3])};
+            const char packet[5] = {static_cast<char>(0x80 | 127), static_cast<char>(p[2]),
+                                    static_cast<char>(p[1]), static_cast<char>(p[0]),
+                                    static_cast<char>(p[3])};
             out.write(packet, sizeof packet);
         }
     }
@@ -144,8 +145,9 @@ struct Pictures {
     Pictures() {
         const char* keep = std::getenv("LK_BENCH_PICTURES");
         kept = keep != nullptr;
-        folder = kept ? std::filesystem::path(keep)
-                      : std::filesystem::temp_directory_path() / ("lk-convert-bench-" + std::to_string(getpid()));
+        folder =
+            kept ? std::filesystem::path(keep)
+                 : std::filesystem::temp_directory_path() / ("lk-convert-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         writePng(folder / "picture.png");
         writeJpeg(folder / "picture.jpg", false);
@@ -175,8 +177,8 @@ double convertPeakBytes(const std::string& picture, const std::string& format, c
     const std::string program = lackora().string();
     const pid_t child = fork();
     if (child == 0) {
-        execl(program.c_str(), program.c_str(), "--convert", picture.c_str(), "--to", target.c_str(), "--format",
-              format.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "--convert", picture.c_str(), "--to", target.c_str(),
+              "--format", format.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -194,7 +196,8 @@ void convert(benchmark::State& state, const char* file, const char* format) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         peak = convertPeakBytes(picture.string(), format, target.string());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (peak < 0)
             state.SkipWithError("lackora --convert failed");
     }
@@ -204,7 +207,7 @@ void convert(benchmark::State& state, const char* file, const char* format) {
     state.counters["fileMB"] = static_cast<double>(std::filesystem::file_size(picture)) / 1e6;
 }
 
-#define CONVERSION(name, file, format)                                                                         \
+#define CONVERSION(name, file, format)                                                                       \
     BENCHMARK_CAPTURE(convert, name, file, format)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 
 CONVERSION(png_dxt1, "picture.png", "DXT1");

@@ -80,7 +80,8 @@ void BM_OpenManyTextures(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenManyTextures)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A mesh of about 3.8 MB (88 000 points and about as many triangles) named by N scene nodes, each placing it elsewhere.
+// A mesh of about 3.8 MB (88 000 points and about as many triangles) named by N scene nodes, each placing it
+// elsewhere.
 void BM_OpenSharedMesh(benchmark::State& state) {
     const BenchFolder folder;
     Mod2SubmeshData submesh;
@@ -137,7 +138,8 @@ void BM_ReadNestedCounts(benchmark::State& state) {
     const std::uint8_t named[] = {1, 0, 0, 0, 'N', 1, 0, 0, 0};
     for (auto at = bytes.begin();
          (at = std::search(at, bytes.end(), std::begin(named), std::end(named))) != bytes.end(); ++at) {
-        const auto count = static_cast<std::uint32_t>(static_cast<std::size_t>(bytes.end() - at) / smallestNode);
+        const auto count =
+            static_cast<std::uint32_t>(static_cast<std::size_t>(bytes.end() - at) / smallestNode);
         std::memcpy(&*(at + 5), &count, 4);
     }
     readScene(state, bytes);

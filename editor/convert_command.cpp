@@ -68,7 +68,9 @@ int runConvertCommand(std::span<char* const> arguments) {
         std::fprintf(stderr, "lackora: cannot read the picture %s\n", arguments[0]);
         return 1;
     case ConversionResult::pictureTooLarge:
-        std::fprintf(stderr, "lackora: the picture %s is larger than %u pixels on a side, which is the most a conversion takes\n",
+        std::fprintf(stderr,
+                     "lackora: the picture %s is larger than %u pixels on a side, which is the most a "
+                     "conversion takes\n",
                      arguments[0], static_cast<unsigned>(kMaxConversionSide));
         return 1;
     case ConversionResult::outOfMemory:

@@ -89,7 +89,8 @@ void writeModelInfo(std::string_view openedPath, std::ostream& out) {
         model.openModel();
         setDiagnosticsSink(previousSink);
         for (const ui::MessageRequest& request : recorder.requests())
-            messages.push_back({{"caption", win::toUtf8(request.caption)}, {"text", win::toUtf8(request.text)}});
+            messages.push_back(
+                {{"caption", win::toUtf8(request.caption)}, {"text", win::toUtf8(request.text)}});
     }
 
     json textures = json::array();

@@ -46,9 +46,9 @@ MadeTexture libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::
                                         ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
                                         : d3dx::D3DX_DEFAULT;
     MadeTexture made;
-    made.result = d3dx::createTextureFromFileEx(device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
-                                                d3dx::D3DX_DEFAULT, 0, format, d3d::D3DPOOL_SCRATCH,
-                                                d3dx::D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &made.texture);
+    made.result = d3dx::createTextureFromFileEx(
+        device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
+        d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &made.texture);
     return made;
 }
 

@@ -15,8 +15,8 @@ TEST(ComboBoxState, AddingManyAtOnceSortsAsAddingOneByOne) {
         oneByOne.addItem(name);
     atOnce.addItems(names);
     EXPECT_EQ(atOnce.items(), oneByOne.items());
-    EXPECT_EQ(atOnce.items(), (std::vector<std::string>{"", "a", "b", "c", "Dach", "dach", "Dach", "DACH",
-                                                        "Wand", "wand"}));
+    EXPECT_EQ(atOnce.items(),
+              (std::vector<std::string>{"", "a", "b", "c", "Dach", "dach", "Dach", "DACH", "Wand", "wand"}));
     EXPECT_EQ(atOnce.current(), -1);
 }
 

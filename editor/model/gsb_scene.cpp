@@ -206,7 +206,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const Mod2Mesh>> meshes_;
 };
 
-void loadNode(const GsbNode& node, const Matrix4& parent, MeshFiles& files, GrowableArray<PlacedMesh>& meshes) {
+void loadNode(const GsbNode& node, const Matrix4& parent, MeshFiles& files,
+              GrowableArray<PlacedMesh>& meshes) {
     const Matrix4 accumulated = node.localMatrix * parent;
     if (node.meshName && !node.meshName->empty()) {
         if (std::shared_ptr<const Mod2Mesh> mesh = files.load(*node.meshName)) {

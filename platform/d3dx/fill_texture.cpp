@@ -48,9 +48,9 @@ d3d::HRESULT fillTexture(d3d::Texture* texture, Fill2D fill, void* data) {
                         p[2] = toByte(colour.z);
                         p[3] = toByte(colour.w);
                     }
-                const std::span<std::uint8_t> out(
-                    bits + std::size_t{d3d::rowPitch(format, width)} * (first / rowsPerPitch),
-                    d3d::levelSize(format, width, rows));
+                const std::span<std::uint8_t> out(bits + std::size_t{d3d::rowPitch(format, width)} *
+                                                             (first / rowsPerPitch),
+                                                  d3d::levelSize(format, width, rows));
                 encodeLevel(format, rgba, width, rows, out);
             }
             texture->unlockRect(level);

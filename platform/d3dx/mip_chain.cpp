@@ -108,9 +108,10 @@ std::vector<Footprint> footprints(std::uint32_t source, std::uint32_t target) {
 // soon as its last source row is in.
 class LevelBuilder {
 public:
-    LevelBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t width, std::uint32_t height)
-        : xs_(footprints(sourceWidth, width)), ys_(footprints(sourceHeight, height)), sourceWidth_(sourceWidth),
-          width_(width) {}
+    LevelBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t width,
+                 std::uint32_t height)
+        : xs_(footprints(sourceWidth, width)), ys_(footprints(sourceHeight, height)),
+          sourceWidth_(sourceWidth), width_(width) {}
 
     // Takes the next rows of the source level; returns the target rows they complete.
     Band take(const Band& source) {
@@ -141,14 +142,16 @@ public:
                 float sum[kChannels] = {};
                 for (std::size_t k = 0; k < f.weights.size(); ++k)
                     for (int c = 0; c < kChannels; ++c)
-                        sum[c] += cache_[(f.first + k - cachedFirst_) * rowFloats + std::size_t{x} * kChannels + c] *
+                        sum[c] += cache_[(f.first + k - cachedFirst_) * rowFloats +
+                                         std::size_t{x} * kChannels + c] *
                                   f.weights[k];
                 std::copy_n(sum, kChannels, target + std::size_t{x} * kChannels);
             }
         });
         next_ = end;
         const std::uint32_t keepFrom = next_ < ys_.size() ? ys_[next_].first : cachedEnd;
-        cache_.erase(cache_.begin(), cache_.begin() + static_cast<std::ptrdiff_t>((keepFrom - cachedFirst_) * rowFloats));
+        cache_.erase(cache_.begin(),
+                     cache_.begin() + static_cast<std::ptrdiff_t>((keepFrom - cachedFirst_) * rowFloats));
         cachedFirst_ = keepFrom;
         return out;
     }
@@ -219,7 +222,8 @@ void keepCoverage(Image& level, double goal) {
 
     constexpr int kRanks = 64;
     auto orderKey = [&](std::size_t i, std::uint8_t alpha) {
-        return (255 - alpha) * kRanks + ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width));
+        return (255 - alpha) * kRanks +
+               ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width));
     };
     std::vector<std::size_t> keys(256 * kRanks);
     std::size_t passing = 0;
@@ -256,7 +260,8 @@ Image resizeImage(const Image& source, std::uint32_t width, std::uint32_t height
     std::vector<LevelBuilder> builders;
     builders.emplace_back(source.width, source.height, width, height);
     std::vector<Image> resized;
-    resized.push_back({width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), source.hasAlpha});
+    resized.push_back(
+        {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), source.hasAlpha});
     buildLevels(source, builders, resized);
     return std::move(resized.front());
 }

@@ -126,9 +126,9 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
 // The texture of a decoded picture. Memory: the picture, its smaller levels as bytes, and the
 // texture's levels; no level is held twice, and no more than a band of rows in floats.
 d3d::HRESULT createFromSource(d3d::Device* device, Source source, std::uint32_t width, std::uint32_t height,
-                              std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format, d3d::Pool pool,
-                              std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
-                              d3d::Texture** texture) {
+                              std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format,
+                              d3d::Pool pool, std::uint32_t mipFilter, std::uint32_t colourKey,
+                              ImageInfo* sourceInfo, d3d::Texture** texture) {
     if (sourceInfo)
         *sourceInfo = source.info;
     const d3d::Format chosen = chooseFormat(format, source);

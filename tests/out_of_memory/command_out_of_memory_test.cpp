@@ -30,7 +30,8 @@ struct Outcome {
 };
 
 // Runs the command line in a child allowed `room` bytes of address space beyond what it starts with.
-Outcome runLimited(std::vector<std::string> arguments, std::uint64_t room, const std::filesystem::path& errors) {
+Outcome runLimited(std::vector<std::string> arguments, std::uint64_t room,
+                   const std::filesystem::path& errors) {
     arguments.insert(arguments.begin(), "lackora");
     const pid_t child = fork();
     if (child == 0) {
@@ -62,7 +63,8 @@ TEST(CommandOutOfMemory, IsAMessageAndStatus1) {
     const std::vector<std::uint8_t> mesh = writeMod2(std::vector{submesh});
     const auto meshPath = dir.write("gross.mod2", std::string(mesh.begin(), mesh.end()));
     // 2048 x 2048: 16 MB as the picture, more with its levels.
-    const auto picture = dir.write("gross.png", picture_files::pngRgba(picture_files::pattern(2048, 2048, true)));
+    const auto picture =
+        dir.write("gross.png", picture_files::pngRgba(picture_files::pattern(2048, 2048, true)));
     const std::string target = (dir.path() / "out.dds").string();
     struct Case {
         const char* what;
