@@ -182,6 +182,14 @@ TEST(ConvertCommand, ExitStatusAndTarget) {
     const std::string before = readWhole(out);
     EXPECT_EQ(run(runConvertCommand, {(dir.path() / "none.png").string(), "--to", out}), 1);
     EXPECT_EQ(readWhole(out), before);
+    const std::string wide =
+        dir.write("breit.png", picture_files::pngRgba(picture_files::pattern(8193, 1, false))).string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(runConvertCommand, {wide, "--to", out}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lackora: the picture " + wide +
+                  " is larger than 8192 pixels on a side, which is the most a conversion takes\n");
+    EXPECT_EQ(readWhole(out), before);
 
     const std::vector<std::vector<std::string>> bad = {
         {},
