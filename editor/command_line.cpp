@@ -4,6 +4,8 @@
 #include "editor/info_command.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -28,6 +30,19 @@ constexpr Command commands[] = {
     {"--image-info", "PICTURE", "print the width, height and format of a picture", runImageInfoCommand},
     {"--help", "", "print this text", runHelpCommand},
 };
+
+// A command that runs out of memory, or fails in a way nothing below caught, ends with a message and
+// status 1 rather than by an uncaught exception.
+int runGuarded(CommandFunction run, std::span<char* const> arguments) {
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        std::fputs("lackora: not enough memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lackora: %s\n", error.what());
+    }
+    return 1;
+}
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lackora [MODEL]\n"
@@ -55,7 +70,8 @@ int runCommandLine(int argc, char** argv) {
         const std::string_view name = argv[1];
         for (const Command& command : commands)
             if (command.name == name)
-                return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+                return runGuarded(command.run,
+                                  std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
     printUsage(stderr);
     return 2;

@@ -307,6 +307,39 @@ TEST(FillTexture, EverySizeKeepsEveryPixelInItsPlace) {
     }
 }
 
+TEST(FillTexture, LevelsFilledInBandsOfRowsEncodeAsWholeLevels) {
+    // Tall levels are filled and encoded a band of rows at a time; block formats too, with the
+    // last block row of a level cut short.
+    struct Case {
+        d3d::Format format;
+        std::int32_t width, height;
+    };
+    for (const Case c : {Case{d3d::D3DFMT_DXT1, 13, 601}, Case{d3d::D3DFMT_DXT5, 8, 1030},
+                         Case{d3d::D3DFMT_R5G6B5, 5, 513}, Case{d3d::D3DFMT_A8R8G8B8, 3, 257}}) {
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.pixels.resize(std::size_t(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(
+            d3dx::createTexture(nullptr, c.width, c.height, 1, 0, c.format, d3d::D3DPOOL_SCRATCH, &texture),
+            d3d::S_OK);
+        ASSERT_EQ(d3dx::fillTexture(texture, fillFromPicture, &picture), d3d::S_OK);
+        const std::size_t rowBytes = std::size_t(c.width) * 4;
+        std::vector<std::uint8_t> rgba(picture.pixels.size());
+        for (std::int32_t y = 0; y < c.height; ++y)
+            std::copy_n(&picture.pixels[(c.height - 1 - y) * rowBytes], rowBytes, &rgba[y * rowBytes]);
+        std::vector<std::uint8_t> expected(texture->levelBytes(0).size());
+        d3dx::encodeLevel(c.format, rgba, c.width, c.height, expected);
+        const std::span<const std::uint8_t> filled = texture->levelBytes(0);
+        EXPECT_TRUE(std::equal(filled.begin(), filled.end(), expected.begin(), expected.end()))
+            << c.width << "x" << c.height;
+        texture->release();
+    }
+}
+
 TEST(FillTexture, CallsBackWithTexelCentresOfEveryLevel) {
     struct Seen {
         std::vector<std::pair<float, float>> centres;
