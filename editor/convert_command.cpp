@@ -72,10 +72,10 @@ int runConvertCommand(std::span<char* const> arguments) {
         std::fprintf(stderr,
                      "lackora: the picture %s is larger than %u pixels on a side, which is the most a "
                      "conversion takes\n",
-                     arguments[0], static_cast<unsigned>(kMaxConversionSide));
+                     escapeForTerminal(arguments[0]).c_str(), static_cast<unsigned>(kMaxConversionSide));
         return 1;
     case ConversionResult::outOfMemory:
-        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", arguments[0]);
+        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", escapeForTerminal(arguments[0]).c_str());
         return 1;
     case ConversionResult::writeFailed:
         std::fprintf(stderr, "lackora: cannot write %s\n", escapeForTerminal(win::toNative(*target)).c_str());
