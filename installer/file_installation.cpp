@@ -16,19 +16,32 @@ constexpr std::size_t maxPathLength = 32767;
 bool InstallJob::InstallFiles() {
     if (!scriptReader_.FindSection("Dateinstallation"))
         return true;
-    bool result = true;
-    std::string entry;
-    while (scriptReader_.ReadEntry(entry)) {
+    struct ScriptCopy {
+        std::string source, target;
+        bool allowed;
+    };
+    std::vector<ScriptCopy> copies;
+    for (std::string entry; scriptReader_.ReadEntry(entry);) {
         const std::size_t arrow = entry.find(">>");
         if (arrow == std::string::npos)
             continue;
         const std::string sourcePart = entry.substr(0, arrow);
         const std::string targetPart = entry.substr(arrow + 2);
         const std::string source = modelDirectory_ + "\\" + sourcePart;
-        const std::string target = simulatorDirectory_ + targetPart;
         // A link in the model folder must not hand out a file of the user's from elsewhere.
-        if (!StaysInside(sourcePart) || !StaysInside(targetPart) ||
-            !win::staysWithinAfterLinks(source, modelDirectory_)) {
+        copies.push_back({source, simulatorDirectory_ + targetPart,
+                          StaysInside(sourcePart) && StaysInside(targetPart) &&
+                              win::staysWithinAfterLinks(source, modelDirectory_)});
+    }
+    // Those that need no question are announced together: the journal then commits once for them all.
+    std::vector<IntendedCopy> unasked;
+    for (const ScriptCopy& copy : copies)
+        if (copy.allowed && CompareTarget(copy.target, copy.source) != TargetState::newer)
+            unasked.push_back({copy.source, copy.target});
+    Effects().AnnounceCopies(unasked);
+    bool result = true;
+    for (const auto& [source, target, allowed] : copies) {
+        if (!allowed) {
             plan_.steps.push_back({PlanStep::Kind::refused, source, target});
             ShowMessage(messageOwner_,
                         FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
