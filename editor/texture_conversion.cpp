@@ -1,9 +1,8 @@
 #include "editor/texture_conversion.h"
 #include "editor/model/path_helpers.h"
 #include "editor/model/texture_table.h"
-#include "editor/render/bmp_reader.h"
-#include "editor/render/fill_from_picture.h"
-#include "platform/d3dx/fill_texture.h"
+#include "editor/model/text_numbers.h"
+#include "editor/render/keyed_texture.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
@@ -20,36 +19,8 @@ constexpr FormatText kFormats[] = {
     {"A1R5G5B5", d3d::D3DFMT_A1R5G5B5},
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-bool usesColourKey(const TextureEntry& entry) {
-    return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");
-}
-
 d3d::Texture* keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    Picture picture;
-    if (!readBmp(*entry.file, kBmpAnySize | kBmp32Bit, &picture))
-        return nullptr;
-    applyColourKey(picture, entry.transColour >> 16 & 0xFF, entry.transColour >> 8 & 0xFF,
-                   entry.transColour & 0xFF);
-    d3d::Texture* texture = nullptr;
-    if (d3d::failed(d3dx::createTexture(device, picture.width, picture.height, d3dx::D3DX_DEFAULT, 0, format,
-                                        d3d::D3DPOOL_SCRATCH, &texture)))
-        return nullptr;
-    if (d3d::failed(d3dx::fillTexture(texture, fillFromPicture, &picture))) {
-        texture->release();
-        return nullptr;
-    }
-    return texture;
+    return createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH);
 }
 
 d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
