@@ -121,7 +121,7 @@ public:
     void frame() {
         device_->clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x0000AAFF, 1.0f, 0);
         device_->beginScene();
-        Matrix world;
+        Matrix4 world;
         for (std::uint32_t first = 0; first < triangles_; first += kTrianglesPerBatch) {
             world.m[3][0] = first % 2 ? 0.001f : 0.0f; // a placement per batch
             device_->setTransform(D3DTS_WORLD, world);

@@ -77,13 +77,6 @@ Texture* makeCheckerboard() {
     return texture;
 }
 
-// The D3DX matrices have the device's layout: sixteen floats, row-vector convention.
-Matrix toDevice(const d3dx::Matrix& matrix) {
-    Matrix converted;
-    std::memcpy(converted.m, matrix.m, sizeof converted.m);
-    return converted;
-}
-
 } // namespace
 
 CubeHost::CubeHost(QWindow& preview, Platform platform)
@@ -134,10 +127,10 @@ HRESULT CubeHost::onDeviceRestored() {
     d.setTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
     const float aspect =
         static_cast<float>(backBufferDesc().width) / static_cast<float>(backBufferDesc().height);
-    d3dx::Matrix projection;
+    Matrix4 projection;
     d3dx::matrixPerspectiveFovRH(&projection, 3.14159265f / 4, aspect, 0.3f, 300.0f);
-    d.setTransform(D3DTS_PROJECTION, toDevice(projection));
-    Matrix view;
+    d.setTransform(D3DTS_PROJECTION, projection);
+    Matrix4 view;
     view.m[3][2] = -6;
     d.setTransform(D3DTS_VIEW, view);
     return S_OK;
@@ -153,11 +146,11 @@ HRESULT CubeHost::onDrawScene() {
     d.clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x0000AAFF, 1.0f, 0);
     if (failed(d.beginScene()))
         return S_OK;
-    d3dx::Matrix turnY, turnX, world;
+    Matrix4 turnY, turnX, world;
     d3dx::matrixRotationY(&turnY, angle_);
     d3dx::matrixRotationX(&turnX, angle_ * 0.7f);
     d3dx::matrixMultiply(&world, &turnY, &turnX);
-    d.setTransform(D3DTS_WORLD, toDevice(world));
+    d.setTransform(D3DTS_WORLD, world);
     d.setTexture(0, texture_);
     d.setStreamSource(0, cube_, sizeof(Vertex));
     d.setVertexShader(0x142);

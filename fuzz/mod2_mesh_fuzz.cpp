@@ -1,4 +1,4 @@
-#include "editor/model/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "editor/model/mod2_mesh.h"
 #include "editor/model/texture_table.h"
 #include "fuzz/quiet_readers.h"

@@ -80,8 +80,9 @@ TEST(ReadBmp, OutputRowLayoutFollowsTheFlags) {
             for (std::size_t x = 0; x < 3; ++x) {
                 EXPECT_EQ(first[x * c.pixelSize], red) << c.flags << " row " << row;
                 EXPECT_EQ(first[x * c.pixelSize + 2], red + 20) << c.flags << " row " << row;
-                if (c.pixelSize == 4)
+                if (c.pixelSize == 4) {
                     EXPECT_EQ(first[x * 4 + 3], 255);
+                }
             }
             for (std::size_t pad = 3 * c.pixelSize; pad < c.rowSize; ++pad)
                 EXPECT_EQ(first[pad], 0) << c.flags << " row " << row;

@@ -1,4 +1,4 @@
-#include "editor/model/byte_reader.h"
+#include "editor/model/binary_text.h"
 #include "samples/little_endian_writer.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +30,15 @@ TEST(ByteReader, ReadsTheSameFromMemoryAndFromPieces) {
         std::int32_t word;
         float value;
         std::optional<std::string> text, overlong, zeroed;
-        ASSERT_TRUE(in.readU8(byte) && in.readI32(word) && in.readF32(value) && in.readText(text));
+        ASSERT_TRUE(in.readU8(byte) && in.readI32(word) && in.readF32(value) && readText(in, text));
         EXPECT_EQ(byte, 7);
         EXPECT_EQ(word, -2);
         EXPECT_EQ(value, 1.5f);
         EXPECT_EQ(text, "Basis");
-        ASSERT_TRUE(in.readText(overlong)); // length 2000: absent, only the length consumed
+        ASSERT_TRUE(readText(in, overlong)); // length 2000: absent, only the length consumed
         EXPECT_FALSE(overlong);
         EXPECT_EQ(in.remaining(), 7u);
-        ASSERT_TRUE(in.readText(zeroed));
+        ASSERT_TRUE(readText(in, zeroed));
         EXPECT_EQ(zeroed, "a"); // a zero byte ends the text
         EXPECT_FALSE(in.readU8(byte));
     }
@@ -54,6 +54,44 @@ TEST(ByteReader, FailsPastTheEndAndWhenTheFileDeliversLessThanItsSize) {
     ByteReader shrunk = piecewise(bytes, 2, 5); // one byte never arrives
     EXPECT_TRUE(shrunk.readI32(word));
     EXPECT_FALSE(shrunk.readI32(word));
+}
+
+TEST(ByteReader, SkipsAndViewsInMemoryAndInPieces) {
+    LittleEndianWriter out;
+    out.u8(0xEF).u8(0xBE);
+    for (int i = 0; i < 10000; ++i)
+        out.u8(static_cast<std::uint8_t>(i));
+    out.u32(0x01020304);
+    const std::vector<std::uint8_t>& bytes = out.bytes();
+    for (std::size_t piece : {std::size_t{7}, bytes.size()}) {
+        SCOPED_TRACE(piece);
+        ByteReader in =
+            piece == bytes.size() ? ByteReader(std::span(bytes)) : piecewise(bytes, piece, bytes.size());
+        std::uint16_t half;
+        std::uint32_t word;
+        std::span<const std::uint8_t> view;
+        ASSERT_TRUE(in.readU16(half) && in.skip(9000) && in.readView(3, view));
+        EXPECT_EQ(half, 0xBEEF);
+        EXPECT_EQ(view[0], static_cast<std::uint8_t>(9000));
+        EXPECT_EQ(in.position(), 2u + 9003u);
+        EXPECT_FALSE(in.skip(1002)); // only 997 bytes and the word are left
+        ASSERT_TRUE(in.skip(997) && in.readU32(word));
+        EXPECT_EQ(word, 0x01020304u);
+        EXPECT_EQ(in.remaining(), 0u);
+    }
+}
+
+TEST(ByteReader, SeeksOnlyOverBytesInMemory) {
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
+    ByteReader memory{std::span(bytes)};
+    std::uint8_t byte;
+    EXPECT_TRUE(memory.seek(3) && memory.readU8(byte));
+    EXPECT_EQ(byte, 4);
+    EXPECT_TRUE(memory.seek(4));
+    EXPECT_FALSE(memory.seek(5));
+    EXPECT_TRUE(memory.seek(0) && memory.readU8(byte));
+    EXPECT_EQ(byte, 1);
+    EXPECT_FALSE(piecewise(bytes, 2, bytes.size()).seek(0));
 }
 
 TEST(ByteReader, CountsAreCheckedAgainstWhatRemains) {

@@ -124,15 +124,15 @@ TEST(FixedFunction, TextureUploadsKeepAlphaWhereTheFormatHasIt) {
 }
 
 TEST(FixedFunction, MatricesMultiplyAsRowVectors) {
-    Matrix scale;
+    Matrix4 scale;
     scale.m[0][0] = 2;
-    Matrix move;
+    Matrix4 move;
     move.m[3][0] = 3;
     // Scale first, then move: x = 1 becomes 2 * 1 + 3.
-    const Matrix product = multiply(scale, move);
+    const Matrix4 product = scale * move;
     EXPECT_FLOAT_EQ(product.m[0][0], 2);
     EXPECT_FLOAT_EQ(product.m[3][0], 3);
-    const Matrix reversed = multiply(move, scale);
+    const Matrix4 reversed = move * scale;
     EXPECT_FLOAT_EQ(reversed.m[3][0], 6);
 }
 

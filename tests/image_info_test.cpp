@@ -1,10 +1,12 @@
 #include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/win/native_path.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/temp_dir.h"
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -58,8 +60,51 @@ TEST(ImageInfo, FromHeadersOfEveryKind) {
     }
 }
 
+std::string flipByte(std::string file, std::size_t at) {
+    file[at] = static_cast<char>(file[at] ^ 0x5A);
+    return file;
+}
+
+std::uint32_t bigEndianAt(const std::string& file, std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(file[at])} << 24 |
+           std::uint32_t{static_cast<std::uint8_t>(file[at + 1])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(file[at + 2])} << 8 | static_cast<std::uint8_t>(file[at + 3]);
+}
+
+std::uint32_t pngChunkLength(const std::string& png, const char* type) {
+    return bigEndianAt(png, png.find(type) - 4);
+}
+
+std::string withoutChunk(std::string png, const char* type) {
+    const std::size_t at = png.find(type) - 4;
+    return png.erase(at, 12 + pngChunkLength(png, type));
+}
+
+// A text chunk whose CRC is wrong, placed after the header: libpng drops it and decodes the rest.
+std::string withDamagedTextChunk(std::string png) {
+    const std::string chunk = std::string("\0\0\0\x04tEXta=b\0\xDE\xAD\xBE\xEF", 16);
+    return png.insert(8 + 25, chunk);
+}
+
+TEST(ImageInfo, PngWithADamagedAncillaryChunkPasses) {
+    const std::string png = withDamagedTextChunk(picture_files::pngRgba(picture_files::pattern(4, 4, false)));
+    d3dx::ImageInfo info;
+    ASSERT_EQ(d3dx::getImageInfoFromFileInMemory(bytesOf(png), &info), d3d::S_OK);
+    EXPECT_EQ(info.width, 4u);
+    EXPECT_TRUE(d3dx::decodePng(bytesOf(png)));
+}
+
 TEST(ImageInfo, RefusesWhatIsNoPicture) {
     std::string png = picture_files::pngRgba(picture_files::pattern(2, 2, false));
+    // 16384 x 16384 RGBA in a file of a few hundred bytes: the header's CRC is made to fit.
+    std::string giantPng = png;
+    giantPng.replace(16, 8, std::string("\0\0\x40\0\0\0\x40\0", 8));
+    {
+        const auto* type = reinterpret_cast<const Bytef*>(giantPng.data() + 12);
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), type, 17));
+        for (int i = 0; i < 4; ++i)
+            giantPng[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
     std::string zeroWidth = png;
     zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
     // IHDR bytes 24 to 28: depth, colour type, compression, filter and interlace method.
@@ -93,6 +138,12 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
         {"jpeg of 12-bit samples", jpegFrame(12, 3)},
         {"jpeg of two components", jpegFrame(8, 2)},
         {"dds cut short", ddsFile(4, 4, d3d::D3DFMT_DXT1).substr(0, 100)},
+        {"png with a damaged header CRC", flipByte(png, 29)},
+        {"png with a damaged image data CRC", flipByte(png, png.find("IDAT") - 4 + pngChunkLength(png, "IDAT") + 8)},
+        {"png cut before its end chunk", png.substr(0, png.find("IEND") - 4)},
+        {"png cut inside its image data", png.substr(0, png.find("IDAT") + 6)},
+        {"png without image data", withoutChunk(png, "IDAT")},
+        {"png claiming far more pixels than its data holds", giantPng},
     };
     for (const auto& [what, file] : cases) {
         d3dx::ImageInfo info;

@@ -194,8 +194,9 @@ TEST(PictureDecoding, JpegIsCloseToItsSource) {
         double error = 0;
         for (std::size_t i = 0; i < source.rgba.size(); i += 4) {
             error += std::abs(image->rgba[i] - source.rgba[i]);
-            if (grey)
+            if (grey) {
                 EXPECT_EQ(image->rgba[i], image->rgba[i + 2]);
+            }
             EXPECT_EQ(image->rgba[i + 3], 255);
         }
         EXPECT_LT(error / (source.rgba.size() / 4), 3.0) << grey;
@@ -279,11 +280,16 @@ TEST(PictureDecoding, PngSuite) {
         const std::string name = file.path().filename().string();
         if (file.path().extension() != ".png")
             continue;
-        const std::optional<d3dx::Image> image = d3dx::decodePng(bytesOf(readWhole(file.path())));
+        const std::string bytes = readWhole(file.path());
+        const std::optional<d3dx::Image> image = d3dx::decodePng(bytesOf(bytes));
+        // The picture check refuses at once what the decoder would refuse later.
+        const bool passesCheck = d3dx::readImageInfo(bytesOf(bytes)).has_value();
         if (name[0] == 'x') {
             EXPECT_FALSE(image) << name << " is corrupt";
+            EXPECT_FALSE(passesCheck) << name << " passes the picture check";
             continue;
         }
+        EXPECT_TRUE(passesCheck) << name;
         ASSERT_TRUE(image) << name;
         ++checked;
         // Interlaced files hold the same pixels as their plain twins.

@@ -277,7 +277,7 @@ TEST_F(PreviewMeshTest, WorldMatrixScalesAndTurnsZUp) {
     Mod2Placement moved = placement();
     moved.matrix.m[3] = {100, 200, 300, 1};
     const PreviewMesh& built = build(submesh(numberedPoints({0, 0, 0}), {{1, 2, 3}}, {placement(), moved}));
-    const auto apply = [](const Matrix& m, float x, float y, float z) {
+    const auto apply = [](const Matrix4& m, float x, float y, float z) {
         std::array<float, 3> r{};
         for (int j = 0; j < 3; ++j)
             r[static_cast<std::size_t>(j)] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];

@@ -11,7 +11,7 @@ using namespace d3d;
 
 namespace {
 
-std::array<float, 4> apply(const Matrix& m, std::array<float, 4> p) {
+std::array<float, 4> apply(const Matrix4& m, std::array<float, 4> p) {
     std::array<float, 4> r{};
     for (std::size_t j = 0; j < 4; ++j)
         r[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + p[3] * m.m[3][j];
@@ -37,7 +37,7 @@ TEST_F(PreviewSceneTest, RestoringTheDeviceSetsTheFixedStatesAndTheProjection) {
     EXPECT_EQ(device->drawCalls,
               (CallLog{"setRenderState 26 0", "setRenderState 29 0", "setRenderState 137 0", "setRenderState 19 5",
                        "setRenderState 20 6", "setTransform 3"}));
-    const Matrix& p = device->transforms[D3DTS_PROJECTION];
+    const Matrix4& p = device->transforms[D3DTS_PROJECTION];
     const float yScale = 1.0f / std::tan(std::numbers::pi_v<float> / 8);
     EXPECT_FLOAT_EQ(p.m[1][1], yScale);
     EXPECT_FLOAT_EQ(p.m[0][0], yScale * 430 / 542);

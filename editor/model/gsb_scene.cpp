@@ -1,6 +1,6 @@
 #include "editor/model/gsb_scene.h"
 
-#include "editor/model/byte_reader.h"
+#include "editor/model/binary_text.h"
 #include "editor/model/damaged_file.h"
 #include "editor/model/diagnostics.h"
 #include "editor/model/mod2_mesh.h"
@@ -52,7 +52,7 @@ public:
             showWarning("Parse GSB: Fehler 1!\n");
             return false;
         }
-        if (!in_.readText(scene.sceneName))
+        if (!readText(in_, scene.sceneName))
             return damaged();
         return true;
     }
@@ -103,16 +103,16 @@ private:
             return damaged();
         if (!readBlock(node))
             return false;
-        if (!in_.readText(node.name))
+        if (!readText(in_, node.name))
             return damaged();
         writeDiagnostic("Name: " + node.name.value_or("(null)"));
         if (!readNodes(node.children, depth + 1))
             return false;
-        if (!in_.readText(node.secondText))
+        if (!readText(in_, node.secondText))
             return damaged();
         if (!readNamedValues(node))
             return false;
-        if (!in_.readText(node.meshName))
+        if (!readText(in_, node.meshName))
             return damaged();
         return true;
     }
@@ -152,7 +152,7 @@ private:
         for (std::int32_t i = 0; i < count; ++i) {
             node.namedValues.append(std::make_unique<GsbNamedValue>());
             GsbNamedValue& named = *node.namedValues[node.namedValues.size() - 1];
-            if (!in_.readText(named.text) || !in_.readI32(named.value))
+            if (!readText(in_, named.text) || !in_.readI32(named.value))
                 return damaged();
         }
         return true;

@@ -1,6 +1,6 @@
 #include "editor/model/mod2_mesh.h"
 
-#include "editor/model/byte_reader.h"
+#include "editor/model/binary_text.h"
 #include "editor/model/damaged_file.h"
 #include "editor/model/diagnostics.h"
 #include "editor/model/show_warning.h"
@@ -44,7 +44,7 @@ public:
             return damaged();
         checkInteger(endMarker, 0);
         for (std::optional<std::string>& text : mesh.trailerTexts)
-            if (!in_.readText(text))
+            if (!readText(in_, text))
                 return damaged();
         if (!in_.readI32(mesh.trailerValue))
             return damaged();

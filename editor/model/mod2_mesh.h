@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/model/growable_array.h"
-#include "editor/model/matrix4.h"
+#include "platform/base/matrix4.h"
 
 #include <array>
 #include <cstdint>

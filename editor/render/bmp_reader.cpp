@@ -1,5 +1,5 @@
 #include "editor/render/bmp_reader.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/win/file_system.h"
 #include <array>
 #include <atomic>
@@ -27,9 +27,9 @@ struct InfoHeader {
     std::uint32_t compression = 0;
 };
 
-bool readInfoHeader(d3dx::ByteReader& reader, InfoHeader& info) {
-    return reader.u32(info.size) && reader.i32(info.width) && reader.i32(info.height) &&
-           reader.u16(info.planes) && reader.u16(info.bits) && reader.u32(info.compression);
+bool readInfoHeader(ByteReader& reader, InfoHeader& info) {
+    return reader.readU32(info.size) && reader.readI32(info.width) && reader.readI32(info.height) &&
+           reader.readU16(info.planes) && reader.readU16(info.bits) && reader.readU32(info.compression);
 }
 
 using Palette = std::array<std::array<std::uint8_t, 4>, 256>;
@@ -60,11 +60,11 @@ void convertRow(std::span<const std::uint8_t> stored, std::uint16_t bits, const 
 }
 
 bool readInto(std::span<const std::uint8_t> file, unsigned flags, Picture& picture) {
-    d3dx::ByteReader reader(file);
+    ByteReader reader(file);
     std::uint8_t b = 0, m = 0;
     std::uint32_t fileSize = 0, reserved = 0, pixelOffset = 0;
-    if (!reader.u8(b) || !reader.u8(m) || b != 'B' || m != 'M' || !reader.u32(fileSize) ||
-        !reader.u32(reserved) || !reader.u32(pixelOffset))
+    if (!reader.readU8(b) || !reader.readU8(m) || b != 'B' || m != 'M' || !reader.readU32(fileSize) ||
+        !reader.readU32(reserved) || !reader.readU32(pixelOffset))
         return false;
     InfoHeader info;
     if (!readInfoHeader(reader, info))
@@ -89,7 +89,7 @@ bool readInto(std::span<const std::uint8_t> file, unsigned flags, Picture& pictu
             return false;
         for (std::size_t i = 0, n = std::size_t{1} << info.bits; i < n; ++i) {
             std::span<const std::uint8_t> entry;
-            if (!reader.bytes(4, entry))
+            if (!reader.readView(4, entry))
                 return false;
             std::copy(entry.begin(), entry.end(), palette[i].begin());
         }
@@ -104,7 +104,7 @@ bool readInto(std::span<const std::uint8_t> file, unsigned flags, Picture& pictu
     const bool forward = (info.height > 0) != ((flags & kBmpTopDown) != 0);
     for (std::uint64_t row = 0; row < height; ++row) {
         std::span<const std::uint8_t> stored;
-        if (!reader.bytes(storedRowSize, stored))
+        if (!reader.readView(storedRowSize, stored))
             return false;
         const std::uint64_t target = forward ? row : height - 1 - row;
         convertRow(stored, info.bits, palette, static_cast<std::uint32_t>(width), withAlpha,

@@ -95,31 +95,15 @@ SubmeshPlan planSubmesh(const Mod2Submesh& submesh) {
     return plan;
 }
 
-d3d::Matrix deviceMatrix(const d3dx::Matrix& matrix) {
-    d3d::Matrix result;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            result.m[i][j] = matrix.m[i][j];
-    return result;
-}
-
 // placement x Scaling(0.01) x G.
-d3d::Matrix batchWorld(const Mod2Placement& placement) {
-    d3dx::Matrix place;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            place.m[i][j] = placement.matrix.m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-    const d3d::Matrix g = displayTransformation();
-    d3dx::Matrix display;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            display.m[i][j] = g.m[i][j];
-    d3dx::Matrix scaling;
+Matrix4 batchWorld(const Mod2Placement& placement) {
+    const Matrix4 display = displayTransformation();
+    Matrix4 scaling;
     d3dx::matrixScaling(&scaling, 0.01f, 0.01f, 0.01f);
-    d3dx::Matrix world;
-    d3dx::matrixMultiply(&world, &place, &scaling);
+    Matrix4 world;
+    d3dx::matrixMultiply(&world, &placement.matrix, &scaling);
     d3dx::matrixMultiply(&world, &world, &display);
-    return deviceMatrix(world);
+    return world;
 }
 
 std::uint32_t cullMode(const Mod2Placement& placement) {
@@ -256,8 +240,8 @@ bool lockedBuffer(d3d::Device* device, std::uint64_t count, std::uint32_t vertex
 
 } // namespace
 
-d3d::Matrix displayTransformation() {
-    d3d::Matrix g;
+Matrix4 displayTransformation() {
+    Matrix4 g;
     g.m[1][1] = 0;
     g.m[1][2] = -1;
     g.m[2][1] = 1;

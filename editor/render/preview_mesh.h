@@ -33,7 +33,7 @@ constexpr std::uint32_t kPlainVertexFormat = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFU
 constexpr std::int32_t kFirstUnpassedTextureNumber = 2147483639;
 
 // Model coordinates have z up, the preview y up: (x, y, z) becomes (x, z, -y).
-d3d::Matrix displayTransformation();
+Matrix4 displayTransformation();
 
 // One draw of vertex ranges of a preview mesh with its own world matrix, texture and states.
 struct PreviewBatch {
@@ -43,7 +43,7 @@ struct PreviewBatch {
     std::uint32_t lineCount = 0;
     std::uint32_t firstPointVertex = 0;
     std::uint32_t pointCount = 0;
-    d3d::Matrix world;
+    Matrix4 world;
     d3d::Texture* texture = nullptr; // one reference of the batch's own
     std::uint32_t minFilter = d3d::D3DTEXF_POINT;
     std::uint32_t magFilter = d3d::D3DTEXF_POINT;

@@ -7,14 +7,6 @@
 
 namespace {
 
-d3d::Matrix deviceMatrix(const d3dx::Matrix& matrix) {
-    d3d::Matrix result;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            result.m[i][j] = matrix.m[i][j];
-    return result;
-}
-
 // -1, 0 or +1 seconds for a pair of opposite keys.
 float pairStep(bool decrease, bool increase, float seconds) {
     if (decrease && !increase)
@@ -26,23 +18,23 @@ float pairStep(bool decrease, bool increase, float seconds) {
 
 } // namespace
 
-d3d::Matrix previewProjection(std::uint32_t backBufferWidth, std::uint32_t backBufferHeight) {
+Matrix4 previewProjection(std::uint32_t backBufferWidth, std::uint32_t backBufferHeight) {
     const float aspect = backBufferHeight == 0 ? 1.0f
                                                : static_cast<float>(backBufferWidth) /
                                                      static_cast<float>(backBufferHeight);
-    d3dx::Matrix projection;
+    Matrix4 projection;
     d3dx::matrixPerspectiveFovRH(&projection, std::numbers::pi_v<float> / 4, aspect, 0.3f, 300.0f);
-    return deviceMatrix(projection);
+    return projection;
 }
 
-d3d::Matrix viewTransform(const ViewPose& pose) {
-    d3dx::Matrix rotationY, rotationX, translation, view;
+Matrix4 viewTransform(const ViewPose& pose) {
+    Matrix4 rotationY, rotationX, translation, view;
     d3dx::matrixRotationY(&rotationY, pose.rotationY);
     d3dx::matrixRotationX(&rotationX, pose.rotationX);
     d3dx::matrixTranslation(&translation, pose.x, pose.y, pose.z);
     d3dx::matrixMultiply(&view, &rotationY, &rotationX);
     d3dx::matrixMultiply(&view, &view, &translation);
-    return deviceMatrix(view);
+    return view;
 }
 
 bool turnByKeys(ViewPose& pose, const KeyState& keys, float seconds) {

@@ -33,9 +33,9 @@ using MeshList = GrowableArray<std::unique_ptr<Mod2Mesh>>;
 constexpr std::uint32_t kPreviewClearColour = 0x0000AAFF;
 
 // Right-handed perspective, vertical field of view pi/4, depth from 0.3 to 300.
-d3d::Matrix previewProjection(std::uint32_t backBufferWidth, std::uint32_t backBufferHeight);
+Matrix4 previewProjection(std::uint32_t backBufferWidth, std::uint32_t backBufferHeight);
 // RotationY x RotationX x Translation of the pose.
-d3d::Matrix viewTransform(const ViewPose& pose);
+Matrix4 viewTransform(const ViewPose& pose);
 // One radian per second for each arrow key held alone in its pair; true when the pose changed.
 bool turnByKeys(ViewPose& pose, const KeyState& keys, float seconds);
 

@@ -26,7 +26,7 @@ public:
                                        Pool pool, VertexBuffer** buffer) = 0;
 
     virtual HRESULT setRenderState(RenderState state, std::uint32_t value) = 0;
-    virtual HRESULT setTransform(TransformState state, const Matrix& matrix) = 0;
+    virtual HRESULT setTransform(TransformState state, const Matrix4& matrix) = 0;
     virtual HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state,
                                          std::uint32_t value) = 0;
     virtual HRESULT setTexture(std::uint32_t stage, Texture* texture) = 0;

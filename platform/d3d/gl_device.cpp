@@ -51,7 +51,7 @@ struct GlDevice::States {
     bool rasterDirty = true;
     bool shadingDirty = true;
 
-    Matrix world, view, projection;
+    Matrix4 world, view, projection;
     bool matrixDirty = true;
 
     std::uint32_t minFilter = D3DTEXF_POINT;
@@ -461,7 +461,7 @@ HRESULT GlDevice::setRenderState(RenderState state, std::uint32_t value) {
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT GlDevice::setTransform(TransformState state, const Matrix& matrix) {
+HRESULT GlDevice::setTransform(TransformState state, const Matrix4& matrix) {
     switch (state) {
     case D3DTS_WORLD:
         states_->world = matrix;
@@ -728,7 +728,7 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
     unsigned features = 0;
     if (textured)
         features |= GlPipeline::textured |
-                    (gl::textureUpload(s.texture->format())->opaque ? GlPipeline::opaqueTexture : 0);
+                    (gl::textureUpload(s.texture->format())->opaque ? unsigned{GlPipeline::opaqueTexture} : 0u);
     if (s.specularEnable)
         features |= GlPipeline::specularAdded;
     if (s.lighting)
@@ -744,7 +744,7 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
         s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
     }
     if (s.matrixDirty) {
-        const Matrix combined = multiply(multiply(s.world, s.view), s.projection);
+        const Matrix4 combined = s.world * s.view * s.projection;
         gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
         gl_->glUniform2f(pipeline_->pixelOffset, 1.0f / static_cast<float>(parameters_.backBufferWidth),
                          -1.0f / static_cast<float>(parameters_.backBufferHeight));

@@ -43,7 +43,7 @@ public:
     HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
                                Pool pool, VertexBuffer** buffer) override;
     HRESULT setRenderState(RenderState state, std::uint32_t value) override;
-    HRESULT setTransform(TransformState state, const Matrix& matrix) override;
+    HRESULT setTransform(TransformState state, const Matrix4& matrix) override;
     HRESULT setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
     HRESULT setTexture(std::uint32_t stage, Texture* texture) override;
     HRESULT setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) override;

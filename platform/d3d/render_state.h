@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/base/matrix4.h"
+
 #include <cstdint>
 
 namespace d3d {
@@ -84,13 +86,6 @@ enum VertexFormatBits : std::uint32_t {
     D3DFVF_SPECULAR = 0x080,
     D3DFVF_TEX1 = 0x100,
 };
-
-// Row-vector convention: a point p becomes p x M, translation in row 4.
-struct Matrix {
-    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-};
-
-Matrix multiply(const Matrix& a, const Matrix& b); // a x b: a applies first
 
 struct Rect {
     long left = 0;

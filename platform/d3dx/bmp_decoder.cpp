@@ -1,5 +1,5 @@
 #include "platform/d3dx/bmp_header.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/d3dx/image.h"
 #include <array>
 #include <bit>
@@ -64,7 +64,7 @@ private:
         const std::size_t entrySize = header_.coreHeader ? 3 : 4;
         for (std::uint32_t i = 0; i < header_.paletteEntries; ++i) {
             std::span<const std::uint8_t> entry;
-            if (!reader.bytes(entrySize, entry))
+            if (!reader.readView(entrySize, entry))
                 return false;
             palette_[i] = {entry[2], entry[1], entry[0]};
         }
@@ -96,7 +96,7 @@ private:
             return false;
         for (std::uint32_t row = 0; row < header_.height; ++row) {
             std::span<const std::uint8_t> stored;
-            if (!reader.bytes(rowSize, stored))
+            if (!reader.readView(rowSize, stored))
                 return false;
             for (std::uint32_t x = 0; x < header_.width; ++x) {
                 switch (header_.bitsPerPixel) {
@@ -149,7 +149,7 @@ private:
         };
         while (true) {
             std::uint8_t count = 0, value = 0;
-            if (!reader.u8(count) || !reader.u8(value))
+            if (!reader.readU8(count) || !reader.readU8(value))
                 return false;
             if (count > 0) {
                 for (std::uint32_t i = 0; i < count; ++i)
@@ -164,7 +164,7 @@ private:
                 return true;
             } else if (value == 2) {
                 std::uint8_t right = 0, up = 0;
-                if (!reader.u8(right) || !reader.u8(up))
+                if (!reader.readU8(right) || !reader.readU8(up))
                     return false;
                 x += right;
                 row += up;
@@ -173,7 +173,7 @@ private:
             } else {
                 const std::size_t bytes = four ? (value + 1) / 2 : value;
                 std::span<const std::uint8_t> literal;
-                if (!reader.bytes(bytes, literal) || !reader.skip(bytes % 2))
+                if (!reader.readView(bytes, literal) || !reader.skip(bytes % 2))
                     return false;
                 for (std::uint32_t i = 0; i < value; ++i)
                     put(four ? (i % 2 ? literal[i / 2] & 15 : literal[i / 2] >> 4) : literal[i]);

@@ -1,5 +1,5 @@
 #include "platform/d3dx/bmp_header.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/d3dx/image.h"
 #include <algorithm>
 
@@ -12,9 +12,9 @@ std::uint64_t bmpStoredRowSize(std::uint64_t width, std::uint32_t bitsPerPixel) 
 namespace {
 
 bool readMasks(ByteReader& reader, BmpHeader& header, bool withAlpha) {
-    if (!reader.u32(header.redMask) || !reader.u32(header.greenMask) || !reader.u32(header.blueMask))
+    if (!reader.readU32(header.redMask) || !reader.readU32(header.greenMask) || !reader.readU32(header.blueMask))
         return false;
-    return !withAlpha || reader.u32(header.alphaMask);
+    return !withAlpha || reader.readU32(header.alphaMask);
 }
 
 void setDefaultMasks(BmpHeader& header) {
@@ -66,15 +66,15 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
     std::uint8_t b = 0, m = 0;
     std::uint32_t fileSize = 0, reserved = 0, headerSize = 0;
     BmpHeader header;
-    if (!reader.u8(b) || !reader.u8(m) || b != 'B' || m != 'M' || !reader.u32(fileSize) ||
-        !reader.u32(reserved) || !reader.u32(header.pixelOffset) || !reader.u32(headerSize))
+    if (!reader.readU8(b) || !reader.readU8(m) || b != 'B' || m != 'M' || !reader.readU32(fileSize) ||
+        !reader.readU32(reserved) || !reader.readU32(header.pixelOffset) || !reader.readU32(headerSize))
         return std::nullopt;
     std::int64_t width = 0, height = 0;
     std::uint16_t planes = 0;
     std::uint32_t coloursUsed = 0;
     if (headerSize == 12) {
         std::uint16_t w = 0, h = 0;
-        if (!reader.u16(w) || !reader.u16(h) || !reader.u16(planes) || !reader.u16(header.bitsPerPixel))
+        if (!reader.readU16(w) || !reader.readU16(h) || !reader.readU16(planes) || !reader.readU16(header.bitsPerPixel))
             return std::nullopt;
         width = w;
         height = h;
@@ -82,9 +82,9 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
     } else if (headerSize >= 40 && headerSize <= 1024) {
         std::int32_t w = 0, h = 0;
         std::uint32_t imageSize = 0, xDensity = 0, yDensity = 0, important = 0;
-        if (!reader.i32(w) || !reader.i32(h) || !reader.u16(planes) || !reader.u16(header.bitsPerPixel) ||
-            !reader.u32(header.compression) || !reader.u32(imageSize) || !reader.u32(xDensity) ||
-            !reader.u32(yDensity) || !reader.u32(coloursUsed) || !reader.u32(important))
+        if (!reader.readI32(w) || !reader.readI32(h) || !reader.readU16(planes) || !reader.readU16(header.bitsPerPixel) ||
+            !reader.readU32(header.compression) || !reader.readU32(imageSize) || !reader.readU32(xDensity) ||
+            !reader.readU32(yDensity) || !reader.readU32(coloursUsed) || !reader.readU32(important))
             return std::nullopt;
         width = w;
         height = h;
@@ -118,7 +118,7 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
         // A version 4 or 5 header may declare alpha for plain 32-bit pixels.
         std::uint32_t masks[4] = {};
         for (std::uint32_t& mask : masks)
-            if (!reader.u32(mask))
+            if (!reader.readU32(mask))
                 return std::nullopt;
         if (masks[3] == 0xFF000000)
             header.alphaMask = masks[3];

@@ -1,5 +1,5 @@
 #include "platform/d3dx/dds_file.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/d3dx/image.h"
 #include <array>
 
@@ -57,15 +57,15 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 std::optional<DdsFile> readDdsHeader(std::span<const std::uint8_t> file, std::uint32_t* mipLevels) {
     ByteReader reader(file);
     std::uint32_t magic = 0, size = 0, flags = 0, height = 0, width = 0, pitch = 0, depth = 0, mips = 0;
-    if (!reader.u32(magic) || magic != kMagic || !reader.u32(size) || size != kHeaderSize ||
-        !reader.u32(flags) || !reader.u32(height) || !reader.u32(width) || !reader.u32(pitch) ||
-        !reader.u32(depth) || !reader.u32(mips) || !reader.skip(11 * 4))
+    if (!reader.readU32(magic) || magic != kMagic || !reader.readU32(size) || size != kHeaderSize ||
+        !reader.readU32(flags) || !reader.readU32(height) || !reader.readU32(width) || !reader.readU32(pitch) ||
+        !reader.readU32(depth) || !reader.readU32(mips) || !reader.skip(11 * 4))
         return std::nullopt;
     std::uint32_t pfSize = 0, pfFlags = 0, fourCC = 0, bits = 0, red = 0, green = 0, blue = 0, alpha = 0;
     std::uint32_t caps = 0, caps2 = 0;
-    if (!reader.u32(pfSize) || pfSize != kPixelFormatSize || !reader.u32(pfFlags) || !reader.u32(fourCC) ||
-        !reader.u32(bits) || !reader.u32(red) || !reader.u32(green) || !reader.u32(blue) ||
-        !reader.u32(alpha) || !reader.u32(caps) || !reader.u32(caps2) || !reader.skip(3 * 4))
+    if (!reader.readU32(pfSize) || pfSize != kPixelFormatSize || !reader.readU32(pfFlags) || !reader.readU32(fourCC) ||
+        !reader.readU32(bits) || !reader.readU32(red) || !reader.readU32(green) || !reader.readU32(blue) ||
+        !reader.readU32(alpha) || !reader.readU32(caps) || !reader.readU32(caps2) || !reader.skip(3 * 4))
         return std::nullopt;
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)))
@@ -94,7 +94,7 @@ std::optional<DdsFile> readDds(std::span<const std::uint8_t> file) {
     for (std::uint32_t i = 0; i < levels; ++i) {
         const std::uint32_t w = std::max(1u, dds->width >> i), h = std::max(1u, dds->height >> i);
         std::span<const std::uint8_t> bytes;
-        if (!reader.bytes(d3d::levelSize(dds->format, w, h), bytes))
+        if (!reader.readView(d3d::levelSize(dds->format, w, h), bytes))
             return std::nullopt;
         dds->levels.push_back(bytes);
     }

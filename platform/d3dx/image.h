@@ -17,6 +17,9 @@ struct Image {
 
 // Largest side a picture may declare; beyond it the picture is refused before anything is allocated.
 constexpr std::uint32_t kMaxPictureSide = 16384;
+// Deflate cannot expand by more than about 1032 to 1, so a PNG far smaller than its declared pixels
+// cannot hold them; such a file is refused before the rows are allocated.
+constexpr std::uint64_t kMostPngInflation = 1100;
 
 // The decoders: the picture, or nothing when the bytes are not a readable picture of that kind.
 std::optional<Image> decodeBmp(std::span<const std::uint8_t> file);

@@ -1,12 +1,13 @@
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/bmp_header.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/tga_header.h"
 #include "platform/win/file_system.h"
 #include <array>
 #include <cstring>
+#include <zlib.h>
 
 namespace d3dx {
 namespace {
@@ -29,6 +30,42 @@ bool validPngDepth(std::uint8_t colourType, std::uint8_t depth) {
         return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     default:
         return depth == 8 || depth == 16;
+    }
+}
+
+std::uint64_t pngRawBytes(const ImageInfo& info, std::uint8_t colourType, std::uint8_t depth) {
+    static constexpr std::uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t rowBits = std::uint64_t{info.width} * kChannels[colourType] * depth;
+    return (rowBits + 7) / 8 * info.height;
+}
+
+// Walks the chunks the way the decoder will read them, without inflating anything: each chunk
+// must lie inside the file, every critical chunk's CRC must hold (libpng only drops an ancillary
+// chunk with a bad CRC), and there must be image data before the end chunk.
+bool pngChunksReadable(std::span<const std::uint8_t> file, std::uint8_t colourType) {
+    bool palette = false, imageData = false;
+    for (std::size_t at = 8;;) {
+        if (file.size() - at < 12)
+            return false;
+        const std::uint32_t length = bigEndian32(file, at);
+        if (length > 0x7FFFFFFFu || file.size() - at - 12 < length)
+            return false;
+        const std::uint8_t* type = file.data() + at + 4;
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical) {
+            const auto crc = crc32(crc32(0L, Z_NULL, 0), type, length + 4);
+            if (crc != bigEndian32(file, at + 8 + length))
+                return false;
+        }
+        at += 12 + std::size_t{length};
+        if (std::memcmp(type, "PLTE", 4) == 0)
+            palette = true;
+        else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (colourType == 3 && !palette)
+                return false;
+            imageData = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0)
+            return imageData;
     }
 }
 
@@ -65,6 +102,10 @@ std::optional<ImageInfo> pngInfo(std::span<const std::uint8_t> file) {
     }
     if (!validPngDepth(colourType, depth) || file[26] != 0 || file[27] != 0 || file[28] > 1)
         return std::nullopt;
+    if (pngRawBytes(info, colourType, depth) > std::uint64_t{file.size()} * kMostPngInflation)
+        return std::nullopt;
+    if (!pngChunksReadable(file, colourType))
+        return std::nullopt;
     return info;
 }
 
@@ -79,21 +120,21 @@ std::optional<ImageInfo> jpegInfo(std::span<const std::uint8_t> file) {
         return std::nullopt;
     while (true) {
         std::uint8_t prefix = 0, marker = 0;
-        if (!reader.u8(prefix) || prefix != 0xFF || !reader.u8(marker))
+        if (!reader.readU8(prefix) || prefix != 0xFF || !reader.readU8(marker))
             return std::nullopt;
         while (marker == 0xFF)
-            if (!reader.u8(marker))
+            if (!reader.readU8(marker))
                 return std::nullopt;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue;
         std::span<const std::uint8_t> length;
-        if (marker == 0xD9 || marker == 0xDA || !reader.bytes(2, length))
+        if (marker == 0xD9 || marker == 0xDA || !reader.readView(2, length))
             return std::nullopt;
         const std::size_t size = std::size_t{length[0]} << 8 | length[1];
         if (size < 2)
             return std::nullopt;
         std::span<const std::uint8_t> segment;
-        if (!reader.bytes(size - 2, segment))
+        if (!reader.readView(size - 2, segment))
             return std::nullopt;
         if (!isStartOfFrame(marker))
             continue;

@@ -3,24 +3,17 @@
 
 namespace d3dx {
 
-Matrix* matrixIdentity(Matrix* out) {
-    *out = Matrix{};
-    for (int i = 0; i < 4; ++i)
-        out->m[i][i] = 1;
+Matrix4* matrixIdentity(Matrix4* out) {
+    *out = Matrix4::identity();
     return out;
 }
 
-Matrix* matrixMultiply(Matrix* out, const Matrix* a, const Matrix* b) {
-    Matrix product;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                product.m[r][c] += a->m[r][k] * b->m[k][c];
-    *out = product;
+Matrix4* matrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
+    *out = *a * *b;
     return out;
 }
 
-Matrix* matrixScaling(Matrix* out, float x, float y, float z) {
+Matrix4* matrixScaling(Matrix4* out, float x, float y, float z) {
     matrixIdentity(out);
     out->m[0][0] = x;
     out->m[1][1] = y;
@@ -28,15 +21,13 @@ Matrix* matrixScaling(Matrix* out, float x, float y, float z) {
     return out;
 }
 
-Matrix* matrixTranslation(Matrix* out, float x, float y, float z) {
+Matrix4* matrixTranslation(Matrix4* out, float x, float y, float z) {
     matrixIdentity(out);
-    out->m[3][0] = x;
-    out->m[3][1] = y;
-    out->m[3][2] = z;
+    out->m[3] = {x, y, z, 1};
     return out;
 }
 
-Matrix* matrixRotationX(Matrix* out, float angle) {
+Matrix4* matrixRotationX(Matrix4* out, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     matrixIdentity(out);
     out->m[1][1] = c;
@@ -46,7 +37,7 @@ Matrix* matrixRotationX(Matrix* out, float angle) {
     return out;
 }
 
-Matrix* matrixRotationY(Matrix* out, float angle) {
+Matrix4* matrixRotationY(Matrix4* out, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     matrixIdentity(out);
     out->m[0][0] = c;
@@ -56,9 +47,9 @@ Matrix* matrixRotationY(Matrix* out, float angle) {
     return out;
 }
 
-Matrix* matrixPerspectiveFovRH(Matrix* out, float fovY, float aspect, float zNear, float zFar) {
+Matrix4* matrixPerspectiveFovRH(Matrix4* out, float fovY, float aspect, float zNear, float zFar) {
     const float yScale = 1 / std::tan(fovY / 2), xScale = yScale / aspect;
-    *out = Matrix{};
+    out->m = {};
     out->m[0][0] = xScale;
     out->m[1][1] = yScale;
     out->m[2][2] = zFar / (zNear - zFar);

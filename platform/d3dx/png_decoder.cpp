@@ -24,10 +24,6 @@ void onError(png_structp png, png_const_charp) {
 }
 void onWarning(png_structp, png_const_charp) {}
 
-// Deflate cannot expand by more than about 1032 to 1, so a file far smaller than its declared pixels
-// cannot hold them; such a file is refused before the rows are allocated.
-constexpr std::uint64_t kMostInflation = 1100;
-
 // Only plain values live in this frame: libpng leaves it by longjmp on any error.
 bool decodeInto(png_structp png, png_infop info, MemorySource& source, Image& image,
                 std::vector<png_bytep>& rows) {
@@ -42,7 +38,7 @@ bool decodeInto(png_structp png, png_infop info, MemorySource& source, Image& im
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const std::uint64_t rawBytes = std::uint64_t{png_get_rowbytes(png, info)} * height;
-    if (rawBytes > std::uint64_t{source.bytes.size()} * kMostInflation)
+    if (rawBytes > std::uint64_t{source.bytes.size()} * kMostPngInflation)
         return false;
 
     image.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);

@@ -1,5 +1,5 @@
 #include "platform/d3dx/tga_header.h"
-#include "platform/d3dx/byte_reader.h"
+#include "platform/base/byte_reader.h"
 
 namespace d3dx {
 namespace {
@@ -25,9 +25,9 @@ bool runsHoldPixels(std::span<const std::uint8_t> data, std::uint64_t pixels, st
 std::optional<TgaHeader> readTgaHeader(std::span<const std::uint8_t> file) {
     ByteReader reader(file);
     TgaHeader h;
-    if (!reader.u8(h.idLength) || !reader.u8(h.colourMapType) || !reader.u8(h.imageType) ||
-        !reader.u16(h.mapFirst) || !reader.u16(h.mapLength) || !reader.u8(h.mapDepth) || !reader.skip(4) ||
-        !reader.u16(h.width) || !reader.u16(h.height) || !reader.u8(h.pixelDepth) || !reader.u8(h.descriptor))
+    if (!reader.readU8(h.idLength) || !reader.readU8(h.colourMapType) || !reader.readU8(h.imageType) ||
+        !reader.readU16(h.mapFirst) || !reader.readU16(h.mapLength) || !reader.readU8(h.mapDepth) || !reader.skip(4) ||
+        !reader.readU16(h.width) || !reader.readU16(h.height) || !reader.readU8(h.pixelDepth) || !reader.readU8(h.descriptor))
         return std::nullopt;
     const std::uint8_t kind = h.imageType & 7;
     const bool rle = (h.imageType & 8) != 0;

@@ -75,12 +75,15 @@ std::string driveFolder(char driveLetter) {
         prefix = wine;
     } else {
         const char* home = std::getenv("HOME");
-        prefix = std::string(home ? home : "") + "/.wine";
+        prefix = home ? home : "";
+        prefix += "/.wine";
     }
     while (prefix.size() > 1 && prefix.back() == '/')
         prefix.pop_back();
-    return prefix + "/dosdevices/" +
-           static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter))) + ":";
+    prefix += "/dosdevices/";
+    prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter)));
+    prefix += ':';
+    return prefix;
 }
 
 std::string toNative(std::string_view windowsPath) {
@@ -91,7 +94,7 @@ std::string toNative(std::string_view windowsPath) {
         native = driveFolder(rest[0]);
         rest.remove_prefix(2);
     } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-        native = "/";
+        native.push_back('/');
     }
     const bool endsWithSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
     const std::vector<std::string> parts = splitParts(rest);
@@ -131,7 +134,7 @@ std::string toNative(std::string_view windowsPath) {
         append(native, part);
     }
     if (native.empty())
-        native = ".";
+        native.push_back('.');
     if (endsWithSeparator && native.back() != '/')
         native += '/';
     return native;

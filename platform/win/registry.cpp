@@ -183,8 +183,10 @@ long regOpenKeyEx(RegistryKey parent, std::string_view subKey, unsigned, Registr
     }
     while (!subKey.empty() && subKey.front() == '\\')
         subKey.remove_prefix(1);
-    if (!subKey.empty())
-        path += "\\" + lowerAscii(subKey);
+    if (!subKey.empty()) {
+        path += '\\';
+        path += lowerAscii(subKey);
+    }
     while (!path.empty() && path.back() == '\\')
         path.pop_back();
     if (!lookUp(path, std::nullopt).keyExists)

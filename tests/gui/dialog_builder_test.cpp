@@ -43,8 +43,9 @@ TEST(DialogBuilder, MakesEveryKindWithItsGeometryTextAndTabOrder) {
         QWidget* w = built.inOrder()[i];
         EXPECT_EQ(w->geometry(), units.toPixels(c.x, c.y, c.width, c.height)) << i;
         EXPECT_EQ(w->property("controlId").toInt(), c.id) << i;
-        if (c.id != ui::IDC_STATIC)
+        if (c.id != ui::IDC_STATIC) {
             EXPECT_EQ(built.control(c.id), w) << i;
+        }
     }
     EXPECT_EQ(built.get<QLineEdit>(10)->text(), "Wert");
     EXPECT_NE(built.get<QComboBox>(11), nullptr);

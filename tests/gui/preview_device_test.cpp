@@ -297,9 +297,9 @@ TEST(PreviewDevice, DepthTestLessEqualAndClipDepthFromZero) {
 TEST(PreviewDevice, TransformsAreRowVectorProducts) {
     DeviceScene scene;
     REQUIRE_DEVICE(scene);
-    Matrix world; // scale by a half, then move right
+    Matrix4 world; // scale by a half, then move right
     world.m[0][0] = world.m[1][1] = 0.5f;
-    Matrix view;
+    Matrix4 view;
     view.m[3][0] = 0.5f;
     scene.device().setTransform(D3DTS_WORLD, world);
     scene.device().setTransform(D3DTS_VIEW, view);

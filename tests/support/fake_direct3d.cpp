@@ -97,7 +97,7 @@ HRESULT RecordingDevice::setRenderState(RenderState state, std::uint32_t value) 
     return S_OK;
 }
 
-HRESULT RecordingDevice::setTransform(TransformState state, const Matrix& matrix) {
+HRESULT RecordingDevice::setTransform(TransformState state, const Matrix4& matrix) {
     transforms[state] = matrix;
     drawCalls.push_back("setTransform " + std::to_string(state));
     return S_OK;

@@ -39,7 +39,7 @@ public:
     std::deque<d3d::HRESULT> resetResults;      // answers of reset, then S_OK
     d3d::PresentParameters parameters;
     std::map<std::uint32_t, std::uint32_t> renderStates;
-    std::map<std::uint32_t, d3d::Matrix> transforms;
+    std::map<std::uint32_t, Matrix4> transforms;
     std::deque<d3d::HRESULT> beginSceneResults;   // answers of beginScene, then S_OK
     std::deque<d3d::HRESULT> vertexBufferResults; // answers of createVertexBuffer, then S_OK
     // The state, transform, texture, stream and draw calls in order, as text ("setRenderState 22 2",
@@ -55,7 +55,7 @@ public:
     d3d::HRESULT createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
                                     d3d::Pool pool, d3d::VertexBuffer** buffer) override;
     d3d::HRESULT setRenderState(d3d::RenderState state, std::uint32_t value) override;
-    d3d::HRESULT setTransform(d3d::TransformState state, const d3d::Matrix& matrix) override;
+    d3d::HRESULT setTransform(d3d::TransformState state, const Matrix4& matrix) override;
     d3d::HRESULT setTextureStageState(std::uint32_t stage, d3d::TextureStageState state,
                                       std::uint32_t value) override;
     d3d::HRESULT setTexture(std::uint32_t stage, d3d::Texture* texture) override;
