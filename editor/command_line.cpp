@@ -13,17 +13,42 @@ using CommandFunction = int (*)(std::span<char* const> arguments);
 
 struct Command {
     std::string_view name;
+    std::string_view arguments;
+    std::string_view what;
     CommandFunction run;
 };
 
+int runHelpCommand(std::span<char* const> arguments);
+
 // One row per command; a new command adds its row and its own file.
 constexpr Command commands[] = {
-    {"--info", runInfoCommand},
-    {"--convert", runConvertCommand},
-    {"--image-info", runImageInfoCommand},
+    {"--info", "PATH", "open a model by any of its files and print what was read as JSON", runInfoCommand},
+    {"--convert", "PICTURE --to OUT.dds [--format TEXT] [--transparency N] [--key RRGGBB]",
+     "convert a picture into a DDS texture", runConvertCommand},
+    {"--image-info", "PICTURE", "print the width, height and format of a picture", runImageInfoCommand},
+    {"--help", "", "print this text", runHelpCommand},
 };
 
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: lackora [MODEL]\n"
+                      "  opens the editor window, with the model named by any of its files (body, scene, mesh)\n");
+    for (const Command& command : commands)
+        std::fprintf(out, "usage: lackora %.*s%s%.*s\n  %.*s\n", static_cast<int>(command.name.size()),
+                     command.name.data(), command.arguments.empty() ? "" : " ",
+                     static_cast<int>(command.arguments.size()), command.arguments.data(),
+                     static_cast<int>(command.what.size()), command.what.data());
+}
+
+int runHelpCommand(std::span<char* const>) {
+    printUsage(stdout);
+    return 0;
+}
+
 } // namespace
+
+bool isCommandLineCommand(int argc, char** argv) {
+    return argc >= 2 && std::string_view(argv[1]).starts_with("--");
+}
 
 int runCommandLine(int argc, char** argv) {
     if (argc >= 2) {
@@ -32,10 +57,6 @@ int runCommandLine(int argc, char** argv) {
             if (command.name == name)
                 return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
-    std::fprintf(stderr, "usage: lackora");
-    for (const Command& command : commands)
-        std::fprintf(stderr, "%s%.*s", &command == commands ? " " : " | ",
-                     static_cast<int>(command.name.size()), command.name.data());
-    std::fprintf(stderr, " ...\n");
+    printUsage(stderr);
     return 2;
 }

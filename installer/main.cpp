@@ -1,7 +1,7 @@
 #include "installer/command_line.h"
-#include "installer/german_texts.h"
 #include "installer/installer_app.h"
 #include "installer/model_directory.h"
+#include "platform/ui/qt/german_qt_texts.h"
 #include "platform/ui/qt/qt_message_box.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ruvinda");
     QApplication::setApplicationVersion("1.0.0.1");
-    const auto germanTexts = InstallGermanQtTexts();
+    const auto germanTexts = ui::installGermanQtTexts();
     ui::installQtMessageBox();
     const QStringList left = QApplication::arguments(); // Qt's own options taken out
     const std::optional<std::string> folder =

@@ -24,7 +24,7 @@ struct ProgramRun {
 // Runs the lackora program in the build folder with arguments (already quoted for the shell);
 // standard error is dropped.
 ProgramRun runLackora(const std::string& arguments) {
-    const std::string command = "cd '" LK_BINARY_DIR "' && editor/lackora " + arguments + " 2>/dev/null";
+    const std::string command = "cd '" LK_BINARY_DIR "' && bin/lackora " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];

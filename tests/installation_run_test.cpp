@@ -150,7 +150,7 @@ TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     world.writeModel("Lok.gsb", "mesh");
     world.writeSimulator(listPath, "L{ }");
     const std::string command =
-        std::string(LK_BINARY_DIR) + "/installer/ruvinda --install '" + world.model().string() + "' 2>&1";
+        std::string(LK_BINARY_DIR) + "/bin/ruvinda --install '" + world.model().string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -1,37 +1,19 @@
 #include "demo/cube_demo_window.h"
 #include "tests/support/gui_application.h"
+#include "tests/support/screen.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPixmap>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// Runs the event loop (and with it the idle frames) until the condition holds or time is up.
-bool runUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 void runFrames(CubeDemoWindow& window, int frames) {
     const int target = window.framesRendered() + frames;
     runUntil([&] { return window.framesRendered() >= target; });
-}
-
-QImage screenshot(const char* name) {
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    image.save(QString(LK_BINARY_DIR) + "/" + name);
-    return image;
 }
 
 bool isClearColour(QRgb pixel) {

@@ -1,8 +1,8 @@
 #include "installer/dialog_resources.h"
-#include "installer/german_texts.h"
 #include "installer/installer_dlg.h"
 #include "installer/string_table.h"
 #include "platform/ui/qt/dialog_builder.h"
+#include "platform/ui/qt/german_qt_texts.h"
 #include "platform/ui/qt/qt_message_box.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/installer_world.h"
@@ -173,7 +173,7 @@ TEST_F(RuvindaDialog, ContextMenuEndsWithTheAboutEntry) {
 
 // The real boxes, as a user sees them: the framework's caption and icon, German buttons.
 TEST_F(RuvindaDialog, MessageBoxesSpeakGerman) {
-    const auto germanTexts = InstallGermanQtTexts();
+    const auto germanTexts = ui::installGermanQtTexts();
     ASSERT_NE(germanTexts, nullptr) << "Qt's German translation is missing";
     const ui::MessageBoxHandler previous = ui::setMessageBoxHandler(nullptr);
     ui::installQtMessageBox();

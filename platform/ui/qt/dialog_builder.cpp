@@ -1,5 +1,7 @@
 #include "platform/ui/qt/dialog_builder.h"
 
+#include "platform/ui/qt/multi_line_edit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -49,6 +51,16 @@ QWidget* makeControl(const ControlTemplate& c, QWidget& parent, const QIcon& ico
         return frame;
     }
     case ControlKind::edit: {
+        if (c.style & ES_MULTILINE) {
+            auto* edit = new MultiLineEdit(&parent);
+            edit->setText(text);
+            edit->setReadOnly((c.style & ES_READONLY) != 0);
+            if (c.style & ES_READONLY) // still selectable and copyable
+                edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            edit->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                    : Qt::ScrollBarAlwaysOff);
+            return edit;
+        }
         auto* edit = new QLineEdit(text, &parent);
         edit->setReadOnly((c.style & ES_READONLY) != 0);
         return edit;
@@ -57,8 +69,15 @@ QWidget* makeControl(const ControlTemplate& c, QWidget& parent, const QIcon& ico
         return new QComboBox(&parent);
     case ControlKind::listBox:
         return new QListWidget(&parent);
-    case ControlKind::checkBox:
+    case ControlKind::checkBox: {
+        if (c.style & BS_PUSHLIKE) {
+            auto* button = new QPushButton(text, &parent);
+            button->setCheckable(true);
+            button->setAutoDefault(false);
+            return button;
+        }
         return new QCheckBox(text, &parent);
+    }
     case ControlKind::radioButton:
         return new QRadioButton(text, &parent);
     case ControlKind::groupBox:
@@ -115,7 +134,15 @@ BuiltDialog buildDialog(QWidget& into, const DialogTemplate& dialog, const QIcon
     for (const ControlTemplate& c : dialog.controls) {
         const QRect rect = units.toPixels(c.x, c.y, c.width, c.height);
         QWidget* widget = makeControl(c, into, icon, std::min(rect.width(), rect.height()));
-        widget->setGeometry(rect);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            // The template's height is that of the dropped list; the box itself is one line high.
+            const int boxHeight = combo->sizeHint().height();
+            const int itemHeight = std::max(1, QFontMetrics(font).height());
+            combo->setMaxVisibleItems(std::max(1, (rect.height() - boxHeight) / itemHeight));
+            widget->setGeometry(rect.x(), rect.y(), rect.width(), boxHeight);
+        } else {
+            widget->setGeometry(rect);
+        }
         widget->setProperty("controlId", c.id);
         widget->setObjectName(QStringLiteral("control%1").arg(c.id));
         widget->setEnabled((c.style & WS_DISABLED) == 0);

@@ -25,7 +25,10 @@ enum ControlStyle : unsigned {
     BS_DEFPUSHBUTTON = 0x0001,
     SS_CENTER = 0x0001, // static text
     SS_RIGHT = 0x0002,  // static text
+    ES_MULTILINE = 0x0004,
     ES_READONLY = 0x0800,
+    BS_PUSHLIKE = 0x1000, // a check box drawn as a push button
+    WS_VSCROLL = 0x00200000,
     WS_TABSTOP = 0x00010000,
     WS_GROUP = 0x00020000,
     WS_DISABLED = 0x08000000,
@@ -39,7 +42,7 @@ struct ControlTemplate {
     ControlKind kind = ControlKind::staticText;
     unsigned style = 0;
     std::string text;
-    int x = 0, y = 0, width = 0, height = 0; // dialog units
+    int x = 0, y = 0, width = 0, height = 0; // dialog units; a combo box's height includes its list
 };
 
 struct DialogTemplate {

@@ -1,0 +1,78 @@
+#pragma once
+#include "editor/model_state.h"
+#include "editor/render/device_dialog.h"
+#include "editor/render/fullscreen_window.h"
+#include "editor/render/qt_render_windows.h"
+#include "editor/render/render_host.h"
+#include "platform/ui/qt/dialog_builder.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWindow;
+
+// The form on dialog 102: the controls, the open model, and the render host drawing the preview into
+// control 2002. Commands reach it from the frame through onCommand, the controls' own through their
+// signals.
+class CAppForm : public QWidget, public CRenderHost {
+public:
+    explicit CAppForm(QWidget* parent = nullptr);
+    ~CAppForm() override;
+
+    // Once the frame is shown: the fullscreen window, the device, then the model named by the first
+    // argument (Windows-style path).
+    void OnInitialUpdate(const std::optional<std::string>& firstArgument);
+    // The form's rows of the command table; false for a command it does not handle.
+    bool onCommand(int command);
+    // false: the members into the controls; true: the check boxes into the members.
+    void UpdateData(bool saveAndValidate);
+    // In fullscreen a lost or reset-needing device is rebuilt windowed; run before every frame.
+    void checkFullscreenDevice();
+
+    // The render host's hooks.
+    void onWindowModeChanged() override;
+    d3d::HRESULT onStartup() override;
+    d3d::HRESULT onDeviceRestored() override;
+    d3d::HRESULT onDrawScene() override;
+
+    ModelState& model() { return model_; }
+    const ui::BuiltDialog& controls() const { return controls_; }
+    QWindow& preview() { return *preview_; }
+    QWindow* fullscreenWindow() { return fullscreen_.get(); }
+    bool fileDialogOpen() const { return fileDialogOpen_; }
+    bool rotateMode() const { return rotateMode_; }
+    bool findTexture() const { return findTexture_; }
+    bool redrawNeeded() const { return redrawNeeded_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void connectControls();
+    void openModel();
+    void onFileOpen();
+    void onAppAbout();
+    void onShowHelp();
+    void onTextureSelected(int index);
+    void onRotateMode();
+    void onFindTexture();
+    void choosePicture();
+    void resetPicture();
+    void installTextures();
+    void rebuildPreview();
+
+    QtRenderWindows windows_;
+    DeviceDialogChooser deviceChooser_;
+    ModelState model_;
+    ui::BuiltDialog controls_;
+    QWindow* preview_; // owned by its container
+    std::unique_ptr<FullscreenWindow> fullscreen_;
+
+    bool fileDialogOpen_ = true;
+    bool redrawNeeded_ = true;
+    bool rotateMode_ = false;
+    bool findTexture_ = false;
+};

@@ -1,0 +1,71 @@
+#include "editor/app_frame_wnd.h"
+
+#include "editor/app_form.h"
+#include "editor/app_win_app.h"
+#include "editor/frame_resources.h"
+#include "editor/resource_ids.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMenuBar>
+
+CAppFrameWnd::CAppFrameWnd(CAppWinApp& app) : app_(app) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Lackora"));
+    form_ = new CAppForm(this);
+    setCentralWidget(form_);
+    LoadFrame();
+    // No sizing border: the window is always the form's size.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CAppFrameWnd::~CAppFrameWnd() = default;
+
+void CAppFrameWnd::LoadFrame() {
+    for (const Menu& menu : MainMenu()) {
+        QMenu* popup = menuBar()->addMenu(QString::fromUtf8(menu.title));
+        for (const MenuItem& item : menu.items) {
+            if (item.text.empty()) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction* action = makeAction(item.command);
+            action->setText(QString::fromUtf8(item.text));
+            popup->addAction(action);
+        }
+    }
+    for (const Accelerator& accelerator : Accelerators()) {
+        QAction* action = makeAction(accelerator.command);
+        action->setShortcuts(accelerator.keys);
+        addAction(action); // reachable while the form or the fullscreen window has the focus
+    }
+}
+
+QAction* CAppFrameWnd::makeAction(int command) {
+    QAction*& action = actions_[command];
+    if (!action) {
+        action = new QAction(this);
+        action->setStatusTip(QString::fromUtf8(CommandPrompt(command)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, command] { onCommand(command); });
+    }
+    return action;
+}
+
+QAction* CAppFrameWnd::action(int command) const {
+    const auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CAppFrameWnd::onCommand(int command) {
+    if (form_->onCommand(command))
+        return;
+    if (command == ID_CHOOSE_DEVICE) {
+        form_->pause(true);
+        form_->chooseDevice();
+        form_->pause(false);
+        return;
+    }
+    app_.onCommand(command);
+}

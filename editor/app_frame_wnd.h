@@ -1,0 +1,30 @@
+#pragma once
+#include <QMainWindow>
+
+#include <map>
+
+class CAppForm;
+class CAppWinApp;
+class QAction;
+
+// The main window: caption, system menu and minimise button only, sized to the form it holds, with
+// menu 101 and accelerator table 113. Commands go to the form first, then the frame, then the
+// application.
+class CAppFrameWnd : public QMainWindow {
+public:
+    explicit CAppFrameWnd(CAppWinApp& app);
+    ~CAppFrameWnd() override;
+
+    CAppForm& form() { return *form_; }
+    // The menu item or accelerator of a command, for the tests and the command prompts.
+    QAction* action(int command) const;
+    void onCommand(int command);
+
+private:
+    void LoadFrame();
+    QAction* makeAction(int command);
+
+    CAppWinApp& app_;
+    CAppForm* form_; // the central widget
+    std::map<int, QAction*> actions_;
+};

@@ -1,0 +1,27 @@
+#include "platform/ui/file_dialog.h"
+
+namespace ui {
+namespace {
+
+FileDialogHandler& currentHandler() {
+    static FileDialogHandler handler;
+    return handler;
+}
+
+} // namespace
+
+std::optional<std::string> fileOpenDialog(QWidget* owner, std::string_view defaultExtension,
+                                          std::string_view initialName, std::string_view filter) {
+    const FileDialogHandler& handler = currentHandler();
+    if (!handler)
+        return std::nullopt;
+    return handler({owner, std::string(defaultExtension), std::string(initialName), std::string(filter)});
+}
+
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler) {
+    FileDialogHandler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+} // namespace ui
