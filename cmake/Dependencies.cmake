@@ -17,5 +17,6 @@ set_target_properties(squish::squish PROPERTIES
 
 if(NOT LK_FUZZ)
     find_package(GTest)
+    find_package(Qt6 REQUIRED COMPONENTS Test) # clicks and keys in the GUI tests
     find_package(benchmark)
 endif()
