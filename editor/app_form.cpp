@@ -6,7 +6,7 @@
 #include "editor/picture_choice.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_install.h"
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
