@@ -137,20 +137,22 @@ TEST_F(LackoraPreview, DraggingPansMovesAndTurnsWithCtrlAndShift) {
 // The roof (texture 1002, listed as Dach and selected first) gets a blue picture and loses it again.
 TEST_F(LackoraPreview, ChooseAndResetAPicture) {
     ScriptedMessages messages;
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     const fs::path blue = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(256, 128, 0, 0, 255)));
     const fs::path large = dir.write("Bilder/gross.png", picture_files::pngRgba(picture_files::solid(2048, 16, 0, 0, 255)));
     const fs::path odd = dir.write("Bilder/schief.png", picture_files::pngRgba(picture_files::solid(300, 256, 0, 0, 255)));
     const fs::path broken = dir.write("Bilder/kaputt.png", "kein Bild");
+    // Refused pictures and a cancelled dialog follow the first choice.
+    ScriptedFileDialogs dialogs({blue.string(), large.string(), odd.string(), broken.string(), std::nullopt});
+    std::vector<bool> flagWhileOpen;
+    dialogs.onEachDialog([&](const ui::FileDialogRequest&) { flagWhileOpen.push_back(form->fileDialogOpen()); });
     ASSERT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
     EXPECT_LT(share(preview(), qRgb(0, 0, 255)), 0.01);
 
-    dialogs.answers = {blue.string()};
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.requests[0].defaultExtension, "bmp");
-    EXPECT_EQ(dialogs.requests[0].filter, "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
-    EXPECT_TRUE(dialogs.flagWhileOpen[0]);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].defaultExtension, "bmp");
+    EXPECT_EQ(dialogs.asked()[0].filter, "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
+    EXPECT_TRUE(flagWhileOpen[0]);
     EXPECT_FALSE(form->fileDialogOpen());
     EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "blau.png");
     waitForFrames(2);
@@ -158,10 +160,9 @@ TEST_F(LackoraPreview, ChooseAndResetAPicture) {
     EXPECT_GT(share(preview(), qRgb(0, 0, 255)), 0.03);
 
     // Refused pictures and a cancelled dialog change nothing (Dach's limit is 1024).
-    dialogs.answers = {large.string(), odd.string(), broken.string(), std::nullopt};
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
-    EXPECT_EQ(dialogs.requests.back().initialName, blue.string());
+    EXPECT_EQ(dialogs.asked().back().initialName, blue.string());
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Die Texturdatei hat falsche Abmessungen!",
                                                           "Die Texturdatei hat falsche Abmessungen!",
                                                           "Falsche Texturdatei!"}));
@@ -214,14 +215,13 @@ private:
 
 TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModelDirectory) {
     ScriptedMessages messages;
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     InstallerOnPath installer;
     // A model can carry an installer of its own: it is never the one started.
     const fs::path carried = dir.write("Ruvinda.exe", "#!/bin/sh\ntouch vom-modell\n");
     fs::permissions(carried, fs::perms::owner_exec, fs::perm_options::add);
     const std::string original = readWhole(dir.path() / "1002.dds");
     const fs::path picture = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(64, 64, 0, 0, 255)));
-    dialogs.answers = {picture.string()};
+    const ScriptedFileDialogs dialogs({picture.string()});
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
 
     QTest::mouseClick(control<QAbstractButton>(IDC_INSTALL), Qt::LeftButton);
