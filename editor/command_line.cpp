@@ -2,6 +2,8 @@
 
 #include "editor/convert_command.h"
 #include "editor/info_command.h"
+#include "editor/install_command.h"
+#include "editor/render_command.h"
 #include "platform/base/terminal_text.h"
 
 #include <cstdio>
@@ -29,6 +31,10 @@ constexpr Command commands[] = {
     {"--convert", "PICTURE --to OUT.dds [--format TEXT] [--transparency N] [--key RRGGBB]",
      "convert a picture into a DDS texture", runConvertCommand},
     {"--image-info", "PICTURE", "print the width, height and format of a picture", runImageInfoCommand},
+    {"--render", "MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME] [--find-texture] [--picture ID=FILE]...",
+     "draw the preview of a model into a PNG file, without a display", runRenderCommand},
+    {"--install", "MODEL [--picture ID=FILE]... [--no-installer]",
+     "convert the chosen pictures into the model's DDS files and start the installer", runInstallCommand},
     {"--help", "", "print this text", runHelpCommand},
 };
 

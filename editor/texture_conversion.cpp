@@ -1,20 +1,14 @@
 #include "editor/texture_conversion.h"
 #include "editor/model/path_helpers.h"
 #include "editor/model/texture_table.h"
-#include "editor/picture/bmp_reader.h"
-#include "editor/picture/fill_from_picture.h"
+#include "editor/picture/keyed_texture.h"
 #include "platform/base/ascii_case.h"
 #include "platform/d3d/format_info.h"
-#include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
-
-bool usesColourKey(const TextureEntry& entry) {
-    return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");
-}
 
 struct MadeTexture {
     d3d::Texture* texture = nullptr;
@@ -22,21 +16,9 @@ struct MadeTexture {
 };
 
 MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    Picture picture;
-    if (!readBmp(*entry.file, kBmpAnySize | kBmp32Bit, &picture))
-        return {};
-    applyColourKey(picture, entry.transColour >> 16 & 0xFF, entry.transColour >> 8 & 0xFF,
-                   entry.transColour & 0xFF);
     MadeTexture made;
-    made.result = d3dx::createTexture(device, picture.width, picture.height, d3dx::D3DX_DEFAULT, 0, format,
-                                      d3d::D3DPOOL_SCRATCH, &made.texture);
-    if (d3d::failed(made.result))
-        return made;
-    made.result = d3dx::fillTexture(made.texture, fillFromPicture, &picture);
-    if (d3d::failed(made.result)) {
-        made.texture->release();
-        made.texture = nullptr;
-    }
+    made.result = createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH,
+                                           &made.texture);
     return made;
 }
 

@@ -4,10 +4,15 @@
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "platform/win/native_path.h"
 #include "tests/support/fake_direct3d.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/temp_dir.h"
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -189,6 +194,63 @@ TEST(TextureCreation, DefaultsAndStoredLevels) {
     opaque->release();
     dxt->release();
     again->release();
+}
+
+// A DDS file's stored levels are copied when they cover the texture; otherwise its top level is
+// decoded and the missing levels are made from it.
+TEST(TextureCreation, DdsFilesAreDecodedOnlyWhereALevelIsMade) {
+    d3d::Texture* dxt = fromFile(picture_files::pngRgba(picture_files::pattern(8, 8, true)), d3d::D3DFMT_DXT5);
+    const std::vector<std::uint8_t> full = d3dx::writeDds(*dxt);
+    d3d::Texture* topOnly = nullptr;
+    ASSERT_EQ(d3dx::createTexture(nullptr, 8, 8, 1, 0, d3d::D3DFMT_DXT5, d3d::D3DPOOL_SCRATCH, &topOnly), d3d::S_OK);
+    d3d::LockedRect locked;
+    topOnly->lockRect(0, &locked);
+    std::memcpy(locked.bits, dxt->levelBytes(0).data(), dxt->levelBytes(0).size());
+    topOnly->unlockRect(0);
+    const std::vector<std::uint8_t> single = d3dx::writeDds(*topOnly);
+    topOnly->release();
+
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        d3d::Format format;
+        std::uint32_t storedLevels; // copied byte for byte; the rest are made
+    };
+    const Case cases[] = {
+        {"every level stored", full, d3d::D3DFMT_UNKNOWN, 4},
+        {"another format", full, d3d::D3DFMT_A8R8G8B8, 0},
+        {"only the top stored", single, d3d::D3DFMT_UNKNOWN, 1},
+    };
+    const TempDir dir;
+    for (const auto& [c, onDisk] : {std::pair{cases[0], false}, {cases[0], true}, {cases[1], false},
+                                    {cases[1], true}, {cases[2], false}, {cases[2], true}}) {
+        SCOPED_TRACE(testing::Message() << c.name << (onDisk ? ", from a file" : ", from memory"));
+        const std::string bytes(c.file.begin(), c.file.end());
+        d3d::Texture* loaded = nullptr;
+        if (onDisk) {
+            const std::string path = win::fromNative(dir.write("textur.dds", bytes).string());
+            EXPECT_EQ(d3dx::createTextureFromFileEx(nullptr, path, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
+                                                    d3dx::D3DX_DEFAULT, 0, c.format, d3d::D3DPOOL_SCRATCH,
+                                                    d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                    &loaded),
+                      d3d::S_OK);
+        } else {
+            loaded = fromFile(bytes, c.format);
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->levelCount(), 4u);
+        // Made levels are those of the decoded top level taken as a picture.
+        const d3dx::Image top{8, 8, level(*dxt, 0), true};
+        d3d::Texture* fromTop = fromFile(picture_files::pngRgba(top), loaded->format());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::span<const std::uint8_t> expected = (i < c.storedLevels ? dxt : fromTop)->levelBytes(i);
+            const std::span<const std::uint8_t> got = loaded->levelBytes(i);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin(), got.end())) << i;
+        }
+        fromTop->release();
+        loaded->release();
+    }
+    dxt->release();
 }
 
 TEST(TextureCreation, TexturesForTheDeviceFitItsLargestSides) {
