@@ -3,7 +3,9 @@
 #include "editor/about_dlg.h"
 #include "editor/dialog_resources.h"
 #include "editor/help_dlg.h"
+#include "editor/picture_choice.h"
 #include "editor/resource_ids.h"
+#include "editor/texture_install.h"
 #include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/win/codepage.h"
@@ -12,7 +14,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWindow>
 
 using namespace d3d;
@@ -28,7 +32,14 @@ CRenderHost::Platform formPlatform(RenderWindows& windows, DeviceChooser& choose
     return platform;
 }
 
-constexpr std::uint32_t kClearColour = 0x0000AAFF;
+// Positions as the window messages carry them: 16 bits each, read unsigned.
+int messageCoordinate(qreal value) {
+    return static_cast<int>(value) & 0xFFFF;
+}
+
+unsigned messageButtons(Qt::MouseButtons buttons) {
+    return (buttons & Qt::LeftButton ? kLeftButton : 0u) | (buttons & Qt::RightButton ? kRightButton : 0u);
+}
 
 } // namespace
 
@@ -173,14 +184,36 @@ void CAppForm::onFindTexture() {
     rebuildPreview();
 }
 
-// The picture choice, its reset and the install are not built yet; their buttons are routed here.
-void CAppForm::choosePicture() {}
-void CAppForm::resetPicture() {}
-void CAppForm::installTextures() {}
+void CAppForm::choosePicture() {
+    if (model_.selectedTexture < 0)
+        return;
+    const auto index = static_cast<std::size_t>(model_.selectedTexture);
+    const std::optional<std::string>& file = model_.textures[index].file;
+    fileDialogOpen_ = true;
+    const std::optional<std::string> chosen =
+        ui::fileOpenDialog(nullptr, "bmp", file ? win::toUtf8(win::toNative(*file)) : std::string(),
+                           "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
+    const bool taken = chosen && !chosen->empty() && takePicture(model_, index, win::fromNative(*chosen));
+    fileDialogOpen_ = false;
+    if (taken)
+        UpdateData(false);
+}
 
-// Until the model's meshes are drawn, a rebuild only asks for the next frame to draw the scene.
+void CAppForm::resetPicture() {
+    if (model_.selectedTexture < 0)
+        return;
+    removePicture(model_, static_cast<std::size_t>(model_.selectedTexture));
+    UpdateData(false);
+}
+
+void CAppForm::installTextures() {
+    if (convertChosenPictures(model_, device()))
+        startInstaller();
+}
+
 void CAppForm::rebuildPreview() {
-    redrawNeeded_ = true;
+    scene_.rebuild(model_.meshes, model_.textures, model_.selectedTexture, findTexture_, device(),
+                   model_.modelDirectory);
 }
 
 void CAppForm::checkFullscreenDevice() {
@@ -209,18 +242,58 @@ HRESULT CAppForm::onStartup() {
 
 // A new or reset back buffer holds no picture yet, so the scene is drawn again.
 HRESULT CAppForm::onDeviceRestored() {
-    redrawNeeded_ = true;
+    scene_.restoreDevice(*device(), backBufferDesc().width, backBufferDesc().height);
+    scene_.redrawNeeded = true;
+    return S_OK;
+}
+
+HRESULT CAppForm::onAdvanceFrame() {
+    scene_.advanceFrame(*device(), pollArrowKeys(), elapsedTime());
     return S_OK;
 }
 
 HRESULT CAppForm::onDrawScene() {
-    if (!redrawNeeded_)
-        return S_OK;
-    device()->clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
-    if (succeeded(device()->beginScene()))
-        device()->endScene();
-    redrawNeeded_ = false;
+    scene_.drawScene(*device());
     return S_OK;
+}
+
+HRESULT CAppForm::onDeviceReleased() {
+    scene_.releaseMeshes();
+    return S_OK;
+}
+
+KeyState CAppForm::pollArrowKeys() const {
+    if (QApplication::activeWindow() != window() || !controls_.get<QLineEdit>(IDC_HINT)->hasFocus())
+        return {};
+    return arrowKeys_.held();
+}
+
+void CAppForm::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        mouse_.press(event->button() == Qt::LeftButton ? kLeftButton : kRightButton,
+                     messageCoordinate(at.x()), messageCoordinate(at.y()));
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CAppForm::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        mouse_.release(event->button() == Qt::LeftButton ? kLeftButton : kRightButton);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CAppForm::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (mouse_.move(messageCoordinate(at.x()), messageCoordinate(at.y()), messageButtons(event->buttons()),
+                    modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier, rotateMode_, fileDialogOpen_,
+                    scene_.viewPose))
+        scene_.redrawNeeded = true;
+    QWidget::mouseMoveEvent(event);
 }
 
 void CAppForm::paintEvent(QPaintEvent* event) {

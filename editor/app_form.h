@@ -1,5 +1,8 @@
 #pragma once
+#include "editor/arrow_keys.h"
 #include "editor/model_state.h"
+#include "editor/render/mouse_control.h"
+#include "editor/render/preview_scene.h"
 #include "editor/render/device_dialog.h"
 #include "editor/render/fullscreen_window.h"
 #include "editor/render/qt_render_windows.h"
@@ -36,7 +39,11 @@ public:
     void onWindowModeChanged() override;
     d3d::HRESULT onStartup() override;
     d3d::HRESULT onDeviceRestored() override;
+    d3d::HRESULT onAdvanceFrame() override;
     d3d::HRESULT onDrawScene() override;
+    d3d::HRESULT onDeviceReleased() override;
+    // The arrow keys, when the main window is in front and the hint edit has the focus.
+    KeyState pollArrowKeys() const;
 
     ModelState& model() { return model_; }
     const ui::BuiltDialog& controls() const { return controls_; }
@@ -45,10 +52,16 @@ public:
     bool fileDialogOpen() const { return fileDialogOpen_; }
     bool rotateMode() const { return rotateMode_; }
     bool findTexture() const { return findTexture_; }
-    bool redrawNeeded() const { return redrawNeeded_; }
+    bool redrawNeeded() const { return scene_.redrawNeeded; }
+    const PreviewScene& scene() const { return scene_; }
+    PreviewScene& scene() { return scene_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Dragging over the form moves or turns the model (the preview itself takes no input).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void connectControls();
@@ -71,8 +84,10 @@ private:
     QWindow* preview_; // owned by its container
     std::unique_ptr<FullscreenWindow> fullscreen_;
 
+    PreviewScene scene_;
+    MouseControl mouse_;
+    ArrowKeys arrowKeys_;
     bool fileDialogOpen_ = true;
-    bool redrawNeeded_ = true;
     bool rotateMode_ = false;
     bool findTexture_ = false;
 };

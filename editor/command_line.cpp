@@ -2,8 +2,12 @@
 
 #include "editor/convert_command.h"
 #include "editor/info_command.h"
+#include "editor/install_command.h"
+#include "editor/render_command.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -26,8 +30,25 @@ constexpr Command commands[] = {
     {"--convert", "PICTURE --to OUT.dds [--format TEXT] [--transparency N] [--key RRGGBB]",
      "convert a picture into a DDS texture", runConvertCommand},
     {"--image-info", "PICTURE", "print the width, height and format of a picture", runImageInfoCommand},
+    {"--render", "MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME] [--find-texture] [--picture ID=FILE]...",
+     "draw the preview of a model into a PNG file, without a display", runRenderCommand},
+    {"--install", "MODEL [--picture ID=FILE]... [--no-installer]",
+     "convert the chosen pictures into the model's DDS files and start the installer", runInstallCommand},
     {"--help", "", "print this text", runHelpCommand},
 };
+
+// A command that runs out of memory, or fails in a way nothing below caught, ends with a message and
+// status 1 rather than by an uncaught exception.
+int runGuarded(CommandFunction run, std::span<char* const> arguments) {
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        std::fputs("lackora: not enough memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lackora: %s\n", error.what());
+    }
+    return 1;
+}
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lackora [MODEL]\n"
@@ -55,7 +76,8 @@ int runCommandLine(int argc, char** argv) {
         const std::string_view name = argv[1];
         for (const Command& command : commands)
             if (command.name == name)
-                return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+                return runGuarded(command.run,
+                                  std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
     printUsage(stderr);
     return 2;

@@ -67,6 +67,15 @@ int runConvertCommand(std::span<char* const> arguments) {
     case ConversionResult::unreadablePicture:
         std::fprintf(stderr, "lackora: cannot read the picture %s\n", arguments[0]);
         return 1;
+    case ConversionResult::pictureTooLarge:
+        std::fprintf(stderr,
+                     "lackora: the picture %s is larger than %u pixels on a side, which is the most a "
+                     "conversion takes\n",
+                     arguments[0], static_cast<unsigned>(kMaxConversionSide));
+        return 1;
+    case ConversionResult::outOfMemory:
+        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", arguments[0]);
+        return 1;
     case ConversionResult::writeFailed:
         std::fprintf(stderr, "lackora: cannot write %s\n", win::toNative(*target).c_str());
         return 1;

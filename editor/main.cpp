@@ -1,6 +1,7 @@
 // lackora: the editor window, or a command chosen by the first argument (each in a file of its own).
 #include "editor/app_win_app.h"
 #include "editor/command_line.h"
+#include "editor/display_check.h"
 #include "editor/program_icon.h"
 #include "platform/ui/qt/german_qt_texts.h"
 #include "platform/ui/qt/qt_file_dialog.h"
@@ -9,30 +10,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
-
-namespace {
-
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// A window system to connect to, or a Qt platform chosen that needs none (offscreen, eglfs, ...).
-bool hasDisplay() {
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"))
-        return true;
-    const std::string_view platform = isSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-    return !platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland");
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (isCommandLineCommand(argc, argv))
         return runCommandLine(argc, argv);
-    if (!hasDisplay()) {
+    if (!guiPlatformAvailable()) {
         std::fprintf(stderr, "lackora: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                              "run it under a virtual one: xvfb-run -a lackora [MODEL]\n");
         return 1;

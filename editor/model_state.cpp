@@ -54,10 +54,10 @@ void ModelState::readInstallScript() {
 void ModelState::loadMeshes() {
     const std::string extension = extensionOf(modelPath);
     if (equalsIgnoringCase(extension, "mod2")) {
-        auto mesh = std::make_unique<Mod2Mesh>();
+        auto mesh = std::make_shared<Mod2Mesh>();
         if (mesh->loadFile(modelPath)) {
             mesh->registerTextures(textures);
-            meshes.append(std::move(mesh));
+            meshes.append({std::move(mesh), Matrix4::identity()});
         }
     } else if (equalsIgnoringCase(extension, "gsb")) {
         GsbScene scene;
@@ -67,13 +67,12 @@ void ModelState::loadMeshes() {
 }
 
 void ModelState::fillTextureCombo() {
-    int added = 0;
-    for (const TextureEntry& entry : textures) {
-        if (!entry.editable())
-            continue;
-        textureCombo.addItem(entry.editName.value_or(""));
-        ++added;
-    }
+    std::vector<std::string> names;
+    for (const TextureEntry& entry : textures)
+        if (entry.editable())
+            names.push_back(entry.editName.value_or(""));
+    const std::size_t added = names.size();
+    textureCombo.addItems(std::move(names));
     if (updateControls)
         updateControls();
     if (added > 0)

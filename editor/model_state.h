@@ -2,7 +2,7 @@
 #include "editor/combo_box_state.h"
 #include "editor/model/growable_array.h"
 #include "editor/model/keyed_text_file.h"
-#include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 
 #include <functional>
@@ -27,7 +27,7 @@ public:
     std::string bodyPath;
     std::string modelDirectory; // for ddsFileName
 
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes{20};
+    GrowableArray<PlacedMesh> meshes{20};
     TextureTable textures;
     KeyedTextFile bodyFile;
 

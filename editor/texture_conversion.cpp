@@ -1,47 +1,44 @@
 #include "editor/texture_conversion.h"
 #include "editor/model/path_helpers.h"
 #include "editor/model/texture_table.h"
-#include "editor/picture/bmp_reader.h"
-#include "editor/picture/fill_from_picture.h"
+#include "editor/picture/keyed_texture.h"
 #include "platform/base/ascii_case.h"
 #include "platform/d3d/format_info.h"
-#include "platform/d3dx/fill_texture.h"
+#include "platform/d3dx/image_info.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
 
-bool usesColourKey(const TextureEntry& entry) {
-    return entry.transparency != 0 && equalsIgnoringCase(extensionOf(*entry.file), "bmp");
-}
-
-d3d::Texture* keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    Picture picture;
-    if (!readBmp(*entry.file, kBmpAnySize | kBmp32Bit, &picture))
-        return nullptr;
-    applyColourKey(picture, entry.transColour >> 16 & 0xFF, entry.transColour >> 8 & 0xFF,
-                   entry.transColour & 0xFF);
+struct MadeTexture {
     d3d::Texture* texture = nullptr;
-    if (d3d::failed(d3dx::createTexture(device, picture.width, picture.height, d3dx::D3DX_DEFAULT, 0, format,
-                                        d3d::D3DPOOL_SCRATCH, &texture)))
-        return nullptr;
-    if (d3d::failed(d3dx::fillTexture(texture, fillFromPicture, &picture))) {
-        texture->release();
-        return nullptr;
-    }
-    return texture;
+    d3d::HRESULT result = d3d::E_FAIL;
+};
+
+MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    MadeTexture made;
+    made.result = createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH,
+                                           &made.texture);
+    return made;
 }
 
-d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+MadeTexture libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
     // Cut-out textures keep their alpha-test coverage in every level.
     const std::uint32_t mipFilter = entry.transparency == 1
                                         ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
                                         : d3dx::D3DX_DEFAULT;
-    d3d::Texture* texture = nullptr;
-    d3dx::createTextureFromFileEx(device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
-                                  d3dx::D3DX_DEFAULT, 0, format, d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
-                                  mipFilter, 0, nullptr, nullptr, &texture);
-    return texture;
+    MadeTexture made;
+    made.result = d3dx::createTextureFromFileEx(
+        device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
+        d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &made.texture);
+    return made;
+}
+
+// Read from the header alone; a picture whose header cannot be read is left to the decoders.
+bool tooLargeToConvert(const std::string& picture) {
+    d3dx::ImageInfo info;
+    return d3d::succeeded(d3dx::getImageInfoFromFile(picture, &info)) &&
+           (info.width > kMaxConversionSide || info.height > kMaxConversionSide);
 }
 
 } // namespace
@@ -58,13 +55,18 @@ ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, 
                                 std::optional<std::string_view> format) {
     if (!entry.file)
         return ConversionResult::unreadablePicture;
+    if (tooLargeToConvert(*entry.file))
+        return ConversionResult::pictureTooLarge;
     const d3d::Format chosen = textureFormatFromText(format);
-    d3d::Texture* texture =
+    const MadeTexture made =
         usesColourKey(entry) ? keyedTexture(entry, device, chosen) : libraryTexture(entry, device, chosen);
-    if (!texture)
-        return ConversionResult::unreadablePicture;
-    const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, texture, nullptr);
-    texture->release();
+    if (!made.texture)
+        return made.result == d3d::E_OUTOFMEMORY ? ConversionResult::outOfMemory
+                                                 : ConversionResult::unreadablePicture;
+    const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, made.texture, nullptr);
+    made.texture->release();
+    if (saved == d3d::E_OUTOFMEMORY)
+        return ConversionResult::outOfMemory;
     return saved == d3d::S_OK ? ConversionResult::converted : ConversionResult::writeFailed;
 }
 

@@ -7,10 +7,14 @@
 // The texture format a body file's "Format" text asks for; A8R8G8B8 for none or an unknown text.
 d3d::Format textureFormatFromText(std::optional<std::string_view> text);
 
-enum class ConversionResult { converted, unreadablePicture, writeFailed };
+// Pictures with a longer side are not converted: their levels alone would take gigabytes.
+constexpr std::uint32_t kMaxConversionSide = 8192;
+
+enum class ConversionResult { converted, unreadablePicture, pictureTooLarge, outOfMemory, writeFailed };
 
 // Converts the entry's picture into a DDS file of the format at target, with a full mip chain. A
 // transparent entry's BMP goes through the colour key; anything else through the picture decoders.
+// A picture with a side above kMaxConversionSide is refused from its header, before it is decoded.
 // The old target stays as it was unless the new file was written completely.
 ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
                                 std::optional<std::string_view> format);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <sys/wait.h>
@@ -26,20 +27,42 @@ std::string waitForFile(const fs::path& file) {
     return text;
 }
 
-TEST(ProgramStart, FindsTheProgramWithoutExeInTheCurrentDirectoryAndDetachesIt) {
-    TempDir dir;
+// PATH holds the program's folder; the program runs in the caller's current directory.
+TEST(ProgramStart, FindsTheProgramWithoutExeOnThePathAndDetachesIt) {
+    TempDir bin, work;
     const fs::path program =
-        dir.write("Helfer", "#!/bin/sh\nprintf '%s|%s|%s|ende' \"$PWD\" \"$1\" \"$2\" > ausgabe.txt\n");
+        bin.write("Helfer", "#!/bin/sh\nprintf '%s|%s|%s|ende' \"$PWD\" \"$1\" \"$2\" > ausgabe.txt\n");
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.path().string() + ":" + savedPath).c_str(), 1);
     const std::string saved = win::currentDirectory();
-    ASSERT_TRUE(win::setCurrentDirectory(win::fromNative(dir.path().string())));
+    ASSERT_TRUE(win::setCurrentDirectory(win::fromNative(work.path().string())));
     const unsigned result = win::startProgram("HELFER.exe eins \"zwei drei\"", win::SW_HIDE);
     win::setCurrentDirectory(saved);
+    setenv("PATH", savedPath.c_str(), 1);
     EXPECT_GT(result, 31u);
-    EXPECT_EQ(waitForFile(dir.path() / "ausgabe.txt"), dir.path().string() + "|eins|zwei drei|ende");
+    EXPECT_EQ(waitForFile(work.path() / "ausgabe.txt"), work.path().string() + "|eins|zwei drei|ende");
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1); // nothing of ours is left to reap
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A program in the current directory is never started by its bare name, also not through a relative
+// PATH entry: the current directory may be a downloaded model's folder.
+TEST(ProgramStart, NeverFromTheCurrentDirectory) {
+    TempDir dir;
+    const fs::path program = dir.write("Ruvinda.exe", "#!/bin/sh\ntouch gestartet\n");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (".::bin:" + savedPath).c_str(), 1);
+    const std::string saved = win::currentDirectory();
+    ASSERT_TRUE(win::setCurrentDirectory(win::fromNative(dir.path().string())));
+    const unsigned result = win::startProgram("Ruvinda.exe", win::SW_HIDE);
+    win::setCurrentDirectory(saved);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(result, win::START_FILE_NOT_FOUND);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(dir.path() / "gestartet"));
 }
 
 TEST(ProgramStart, ReportsAProgramThatIsNowhere) {

@@ -4,10 +4,15 @@
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "platform/win/native_path.h"
 #include "tests/support/fake_direct3d.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/temp_dir.h"
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -191,6 +196,63 @@ TEST(TextureCreation, DefaultsAndStoredLevels) {
     again->release();
 }
 
+// A DDS file's stored levels are copied when they cover the texture; otherwise its top level is
+// decoded and the missing levels are made from it.
+TEST(TextureCreation, DdsFilesAreDecodedOnlyWhereALevelIsMade) {
+    d3d::Texture* dxt = fromFile(picture_files::pngRgba(picture_files::pattern(8, 8, true)), d3d::D3DFMT_DXT5);
+    const std::vector<std::uint8_t> full = d3dx::writeDds(*dxt);
+    d3d::Texture* topOnly = nullptr;
+    ASSERT_EQ(d3dx::createTexture(nullptr, 8, 8, 1, 0, d3d::D3DFMT_DXT5, d3d::D3DPOOL_SCRATCH, &topOnly), d3d::S_OK);
+    d3d::LockedRect locked;
+    topOnly->lockRect(0, &locked);
+    std::memcpy(locked.bits, dxt->levelBytes(0).data(), dxt->levelBytes(0).size());
+    topOnly->unlockRect(0);
+    const std::vector<std::uint8_t> single = d3dx::writeDds(*topOnly);
+    topOnly->release();
+
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        d3d::Format format;
+        std::uint32_t storedLevels; // copied byte for byte; the rest are made
+    };
+    const Case cases[] = {
+        {"every level stored", full, d3d::D3DFMT_UNKNOWN, 4},
+        {"another format", full, d3d::D3DFMT_A8R8G8B8, 0},
+        {"only the top stored", single, d3d::D3DFMT_UNKNOWN, 1},
+    };
+    const TempDir dir;
+    for (const auto& [c, onDisk] : {std::pair{cases[0], false}, {cases[0], true}, {cases[1], false},
+                                    {cases[1], true}, {cases[2], false}, {cases[2], true}}) {
+        SCOPED_TRACE(testing::Message() << c.name << (onDisk ? ", from a file" : ", from memory"));
+        const std::string bytes(c.file.begin(), c.file.end());
+        d3d::Texture* loaded = nullptr;
+        if (onDisk) {
+            const std::string path = win::fromNative(dir.write("textur.dds", bytes).string());
+            EXPECT_EQ(d3dx::createTextureFromFileEx(nullptr, path, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
+                                                    d3dx::D3DX_DEFAULT, 0, c.format, d3d::D3DPOOL_SCRATCH,
+                                                    d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                    &loaded),
+                      d3d::S_OK);
+        } else {
+            loaded = fromFile(bytes, c.format);
+        }
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->levelCount(), 4u);
+        // Made levels are those of the decoded top level taken as a picture.
+        const d3dx::Image top{8, 8, level(*dxt, 0), true};
+        d3d::Texture* fromTop = fromFile(picture_files::pngRgba(top), loaded->format());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::span<const std::uint8_t> expected = (i < c.storedLevels ? dxt : fromTop)->levelBytes(i);
+            const std::span<const std::uint8_t> got = loaded->levelBytes(i);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin(), got.end())) << i;
+        }
+        fromTop->release();
+        loaded->release();
+    }
+    dxt->release();
+}
+
 TEST(TextureCreation, TexturesForTheDeviceFitItsLargestSides) {
     CallLog log;
     d3d::Caps caps = windowedHardwareCaps();
@@ -304,6 +366,39 @@ TEST(FillTexture, EverySizeKeepsEveryPixelInItsPlace) {
         for (std::int32_t y = 0; y < size.height; ++y)
             std::copy_n(&picture.pixels[(size.height - 1 - y) * rowBytes], rowBytes, &expected[y * rowBytes]);
         EXPECT_EQ(top, expected) << size.width << "x" << size.height;
+    }
+}
+
+TEST(FillTexture, LevelsFilledInBandsOfRowsEncodeAsWholeLevels) {
+    // Tall levels are filled and encoded a band of rows at a time; block formats too, with the
+    // last block row of a level cut short.
+    struct Case {
+        d3d::Format format;
+        std::int32_t width, height;
+    };
+    for (const Case c : {Case{d3d::D3DFMT_DXT1, 13, 601}, Case{d3d::D3DFMT_DXT5, 8, 1030},
+                         Case{d3d::D3DFMT_R5G6B5, 5, 513}, Case{d3d::D3DFMT_A8R8G8B8, 3, 257}}) {
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.pixels.resize(std::size_t(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(
+            d3dx::createTexture(nullptr, c.width, c.height, 1, 0, c.format, d3d::D3DPOOL_SCRATCH, &texture),
+            d3d::S_OK);
+        ASSERT_EQ(d3dx::fillTexture(texture, fillFromPicture, &picture), d3d::S_OK);
+        const std::size_t rowBytes = std::size_t(c.width) * 4;
+        std::vector<std::uint8_t> rgba(picture.pixels.size());
+        for (std::int32_t y = 0; y < c.height; ++y)
+            std::copy_n(&picture.pixels[(c.height - 1 - y) * rowBytes], rowBytes, &rgba[y * rowBytes]);
+        std::vector<std::uint8_t> expected(texture->levelBytes(0).size());
+        d3dx::encodeLevel(c.format, rgba, c.width, c.height, expected);
+        const std::span<const std::uint8_t> filled = texture->levelBytes(0);
+        EXPECT_TRUE(std::equal(filled.begin(), filled.end(), expected.begin(), expected.end()))
+            << c.width << "x" << c.height;
+        texture->release();
     }
 }
 

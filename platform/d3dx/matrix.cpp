@@ -13,6 +13,20 @@ Matrix4* matrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
     return out;
 }
 
+Matrix4* matrixScaling(Matrix4* out, float x, float y, float z) {
+    matrixIdentity(out);
+    out->m[0][0] = x;
+    out->m[1][1] = y;
+    out->m[2][2] = z;
+    return out;
+}
+
+Matrix4* matrixTranslation(Matrix4* out, float x, float y, float z) {
+    matrixIdentity(out);
+    out->m[3] = {x, y, z, 1};
+    return out;
+}
+
 Matrix4* matrixRotationX(Matrix4* out, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     matrixIdentity(out);

@@ -64,13 +64,14 @@ std::string findProgram(const std::string& program) {
     if (program.find_first_of("\\/") != std::string::npos) {
         folders.push_back({});
     } else {
+        // Never the current directory, also not through a relative PATH entry: it may be a folder
+        // whose files came from anywhere (a downloaded model).
         folders.push_back(dirOfWindowsPath(moduleFileName()));
-        folders.push_back(".");
         const char* path = std::getenv("PATH");
         for (std::string_view rest = path ? path : ""; !rest.empty();) {
             const std::size_t colon = rest.find(':');
             const std::string_view entry = rest.substr(0, colon);
-            if (!entry.empty())
+            if (entry.starts_with('/'))
                 folders.push_back(fromNative(entry));
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         }

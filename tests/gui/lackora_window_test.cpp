@@ -244,7 +244,7 @@ TEST_F(LackoraWindow, KeysReachTheirCommands) {
     runFrames(10);
     EXPECT_EQ(fullscreen->geometry(), QGuiApplication::primaryScreen()->geometry());
     const QImage full = screenshot("lackora_fullscreen.png");
-    EXPECT_TRUE(isClearColour(full.pixel(full.width() / 2, full.height() / 2)));
+    EXPECT_TRUE(isClearColour(full.pixel(full.width() / 8, full.height() / 2))) << "the sky left of the house";
     QTest::keyClick(fullscreen, Qt::Key_Return, Qt::AltModifier);
     EXPECT_TRUE(form().windowed());
     EXPECT_TRUE(runUntil([&] { return !fullscreen->isVisible(); }));

@@ -85,45 +85,67 @@ HRESULT RecordingDevice::getBackBuffer(std::uint32_t, BackBufferType, Surface** 
 
 HRESULT RecordingDevice::createVertexBuffer(std::uint32_t length, std::uint32_t usage,
                                             std::uint32_t vertexFormat, Pool pool, VertexBuffer** buffer) {
+    const HRESULT result = takeOr(vertexBufferResults, S_OK);
+    if (failed(result))
+        return result;
     return VertexBuffer::create(length, usage, vertexFormat, pool, buffer);
 }
 
 HRESULT RecordingDevice::setRenderState(RenderState state, std::uint32_t value) {
     renderStates[state] = value;
+    drawCalls.push_back("setRenderState " + std::to_string(state) + " " + std::to_string(value));
     return S_OK;
 }
 
-HRESULT RecordingDevice::setTransform(TransformState, const Matrix4&) {
+HRESULT RecordingDevice::setTransform(TransformState state, const Matrix4& matrix) {
+    transforms[state] = matrix;
+    drawCalls.push_back("setTransform " + std::to_string(state));
     return S_OK;
 }
-HRESULT RecordingDevice::setTextureStageState(std::uint32_t, TextureStageState, std::uint32_t) {
+HRESULT RecordingDevice::setTextureStageState(std::uint32_t stage, TextureStageState state,
+                                              std::uint32_t value) {
+    drawCalls.push_back("setTextureStageState " + std::to_string(stage) + " " + std::to_string(state) + " " +
+                        std::to_string(value));
     return S_OK;
 }
-HRESULT RecordingDevice::setTexture(std::uint32_t, Texture*) {
+HRESULT RecordingDevice::setTexture(std::uint32_t stage, Texture* texture) {
+    drawCalls.push_back("setTexture " + std::to_string(stage) + (texture ? " texture" : " none"));
     return S_OK;
 }
-HRESULT RecordingDevice::setStreamSource(std::uint32_t, VertexBuffer*, std::uint32_t) {
+HRESULT RecordingDevice::setStreamSource(std::uint32_t stream, VertexBuffer* buffer, std::uint32_t stride) {
+    drawCalls.push_back("setStreamSource " + std::to_string(stream) + " " +
+                        (buffer ? std::to_string(buffer->vertexFormat()) : "none") + " " +
+                        std::to_string(stride));
     return S_OK;
 }
-HRESULT RecordingDevice::setVertexShader(std::uint32_t) {
+HRESULT RecordingDevice::setVertexShader(std::uint32_t vertexFormat) {
+    drawCalls.push_back("setVertexShader " + std::to_string(vertexFormat));
     return S_OK;
 }
 
-HRESULT RecordingDevice::drawPrimitive(PrimitiveType, std::uint32_t, std::uint32_t) {
+HRESULT RecordingDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                                       std::uint32_t primitiveCount) {
     log_.push_back("drawPrimitive");
+    drawCalls.push_back("drawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
+                        std::to_string(primitiveCount));
     return S_OK;
 }
 
-HRESULT RecordingDevice::clear(std::uint32_t, const Rect*, std::uint32_t, std::uint32_t, float,
-                               std::uint32_t) {
+HRESULT RecordingDevice::clear(std::uint32_t count, const Rect*, std::uint32_t flags, std::uint32_t color,
+                               float z, std::uint32_t stencil) {
     log_.push_back("clear");
+    char text[80];
+    std::snprintf(text, sizeof text, "clear %u %u 0x%08X %g %u", count, flags, color, z, stencil);
+    drawCalls.push_back(text);
     return S_OK;
 }
 
 HRESULT RecordingDevice::beginScene() {
-    return S_OK;
+    drawCalls.push_back("beginScene");
+    return takeOr(beginSceneResults, S_OK);
 }
 HRESULT RecordingDevice::endScene() {
+    drawCalls.push_back("endScene");
     return S_OK;
 }
 

@@ -40,6 +40,12 @@ public:
     std::deque<d3d::HRESULT> resetResults;      // answers of reset, then S_OK
     d3d::PresentParameters parameters;
     std::map<std::uint32_t, std::uint32_t> renderStates;
+    std::map<std::uint32_t, Matrix4> transforms;
+    std::deque<d3d::HRESULT> beginSceneResults;   // answers of beginScene, then S_OK
+    std::deque<d3d::HRESULT> vertexBufferResults; // answers of createVertexBuffer, then S_OK
+    // The state, transform, texture, stream and draw calls in order, as text ("setRenderState 22 2",
+    // "setTexture 0 none", "drawPrimitive 4 0 2"); kept apart from the host's log.
+    CallLog drawCalls;
 
     d3d::HRESULT testCooperativeLevel() override;
     d3d::HRESULT reset(d3d::PresentParameters* parameters) override;

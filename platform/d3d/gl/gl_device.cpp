@@ -1,13 +1,10 @@
 #include "platform/d3d/gl/gl_device.h"
 
+#include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_fixed_function.h"
 #include "platform/d3d/gl/gl_pipeline.h"
-#include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/d3d/surface.h"
 
-#include <QOpenGLFunctions>
-#include <QOpenGLFunctions_3_3_Core>
-#include <QOpenGLVersionFunctionsFactory>
 #include <QScreen>
 
 #include <algorithm>
@@ -100,9 +97,31 @@ float channel(std::uint32_t color, int shift) {
 
 } // namespace
 
-GlDevice::GlDevice(QScreen* screen, WindowHandle focusWindow, const Caps& caps)
-    : screen_(screen), focusWindow_(focusWindow), caps_(caps), surface_(screen),
-      states_(std::make_unique<States>()) {}
+Caps glDeviceCaps(std::uint32_t adapter, std::uint32_t maxTextureSize) {
+    Caps caps;
+    caps.deviceType = D3DDEVTYPE_HAL;
+    caps.adapterOrdinal = adapter;
+    caps.caps2 = D3DCAPS2_CANRENDERWINDOWED;
+    caps.devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.primitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    caps.zCmpCaps = caps.alphaCmpCaps = 0xFF; // every comparison
+    caps.srcBlendCaps = caps.destBlendCaps = 0x1FFF;
+    caps.textureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
+    caps.textureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
+                             D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps.maxTextureWidth = caps.maxTextureHeight = maxTextureSize;
+    caps.maxPrimitiveCount = 0x7FFFFFFF / 3;
+    caps.maxVertexIndex = 0xFFFFFF;
+    caps.maxStreams = 1;
+    caps.maxStreamStride = 255;
+    caps.maxPointSize = 1;
+    return caps;
+}
+
+GlDevice::GlDevice(QScreen* screen, WindowHandle focusWindow, const Caps& caps,
+                   std::unique_ptr<GlContext> context)
+    : screen_(screen), focusWindow_(focusWindow), caps_(caps), context_(std::move(context)),
+      gl_(&context_->functions()), states_(std::make_unique<States>()) {}
 
 HRESULT GlDevice::create(QScreen* screen, WindowHandle focusWindow, const Caps& caps,
                          PresentParameters* parameters, Device** device) {
@@ -111,7 +130,30 @@ HRESULT GlDevice::create(QScreen* screen, WindowHandle focusWindow, const Caps& 
     *device = nullptr;
     if (!parameters->deviceWindow && !focusWindow)
         return D3DERR_INVALIDCALL;
-    auto* created = new (std::nothrow) GlDevice(screen, focusWindow, caps);
+    std::unique_ptr<GlContext> context = createQtGlContext(screen);
+    if (!context)
+        return D3DERR_NOTAVAILABLE;
+    auto* created = new (std::nothrow) GlDevice(screen, focusWindow, caps, std::move(context));
+    return finishCreation(created, parameters, device);
+}
+
+HRESULT GlDevice::createHeadless(PresentParameters* parameters, Device** device) {
+    if (!device || !parameters)
+        return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    if (!parameters->windowed || parameters->deviceWindow)
+        return D3DERR_INVALIDCALL;
+    std::unique_ptr<GlContext> context = createHeadlessGlContext();
+    if (!context)
+        return D3DERR_NOTAVAILABLE;
+    int maxTextureSize = 0;
+    context->functions().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const Caps caps = glDeviceCaps(0, static_cast<std::uint32_t>(maxTextureSize));
+    auto* created = new (std::nothrow) GlDevice(nullptr, nullptr, caps, std::move(context));
+    return finishCreation(created, parameters, device);
+}
+
+HRESULT GlDevice::finishCreation(GlDevice* created, PresentParameters* parameters, Device** device) {
     if (!created)
         return E_OUTOFMEMORY;
     if (!created->initialize(*parameters)) {
@@ -124,21 +166,9 @@ HRESULT GlDevice::create(QScreen* screen, WindowHandle focusWindow, const Caps& 
 }
 
 bool GlDevice::initialize(const PresentParameters& parameters) {
-    const QSurfaceFormat format = glSurfaceFormat();
-    surface_.setFormat(format);
-    surface_.create();
-    if (!surface_.isValid())
+    if (!makeCurrent())
         return false;
-    context_.setFormat(format);
-    if (screen_)
-        context_.setScreen(screen_);
-    if (!context_.create() || context_.format().version() < qMakePair(3, 3) ||
-        !context_.makeCurrent(&surface_))
-        return false;
-    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(&context_);
-    if (!gl_)
-        return false;
-    info_.compressedTextures = context_.hasExtension("GL_EXT_texture_compression_s3tc");
+    info_.compressedTextures = context_->hasExtension("GL_EXT_texture_compression_s3tc");
     if (!pipeline(0))
         return false;
     gl_->glGenVertexArrays(1, &vertexArray_);
@@ -157,7 +187,7 @@ bool GlDevice::initialize(const PresentParameters& parameters) {
 }
 
 GlDevice::~GlDevice() {
-    if (!gl_ || !makeCurrent()) {
+    if (!makeCurrent()) {
         for (GlVertexBuffer* buffer : buffers_)
             buffer->device = nullptr;
         return;
@@ -180,13 +210,11 @@ GlDevice::~GlDevice() {
             pipeline->destroy(*gl_);
     gl_->glDeleteVertexArrays(1, &vertexArray_);
     gl_->glDeleteSamplers(1, &sampler_);
-    context_.doneCurrent();
+    context_->doneCurrent();
 }
 
 bool GlDevice::makeCurrent() {
-    if (QOpenGLContext::currentContext() == &context_ && context_.surface())
-        return true;
-    return context_.makeCurrent(&surface_);
+    return context_->makeCurrent();
 }
 
 WindowHandle GlDevice::presentWindow() const {
@@ -356,7 +384,8 @@ HRESULT GlDevice::present() {
     WindowHandle window = presentWindow();
     if (!window || !window->isExposed())
         return S_OK; // nothing on the screen to show it in
-    if (!context_.makeCurrent(window))
+    unsigned windowFramebuffer = 0;
+    if (!context_->beginPresent(window, &windowFramebuffer))
         return D3DERR_DRIVERINTERNALERROR;
     const qreal ratio = window->devicePixelRatio();
     const int width = static_cast<int>(window->width() * ratio);
@@ -365,11 +394,11 @@ HRESULT GlDevice::present() {
     const int sourceHeight = static_cast<int>(parameters_.backBufferHeight);
     const unsigned picture = pictureFramebuffer();
     gl_->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture);
-    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_.defaultFramebufferObject());
+    gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFramebuffer);
     gl_->glDisable(GL_SCISSOR_TEST);
     gl_->glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                            width == sourceWidth && height == sourceHeight ? GL_NEAREST : GL_LINEAR);
-    context_.swapBuffers(window);
+    context_->endPresent(window);
     // Drawing goes into framebuffer_, whichever surface is current: staying on the window spares
     // two surface switches per frame.
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -575,7 +604,7 @@ void GlDevice::bindVertexLayout() {
                                    offset(layout.diffuse));
     } else {
         gl_->glDisableVertexAttribArray(GlPipeline::diffuse);
-        context_.functions()->glVertexAttrib4f(GlPipeline::diffuse, 1, 1, 1, 1);
+        gl_->glVertexAttrib4f(GlPipeline::diffuse, 1, 1, 1, 1);
     }
     if (layout.specular >= 0) {
         gl_->glEnableVertexAttribArray(GlPipeline::specular);
@@ -583,7 +612,7 @@ void GlDevice::bindVertexLayout() {
                                    offset(layout.specular));
     } else {
         gl_->glDisableVertexAttribArray(GlPipeline::specular);
-        context_.functions()->glVertexAttrib4f(GlPipeline::specular, 0, 0, 0, 0);
+        gl_->glVertexAttrib4f(GlPipeline::specular, 0, 0, 0, 0);
     }
     if (layout.texCoord >= 0) {
         gl_->glEnableVertexAttribArray(GlPipeline::texCoord);
@@ -591,7 +620,7 @@ void GlDevice::bindVertexLayout() {
                                    offset(layout.texCoord));
     } else {
         gl_->glDisableVertexAttribArray(GlPipeline::texCoord);
-        context_.functions()->glVertexAttrib4f(GlPipeline::texCoord, 0, 0, 0, 1);
+        gl_->glVertexAttrib4f(GlPipeline::texCoord, 0, 0, 0, 1);
     }
 }
 

@@ -4,8 +4,6 @@
 #include "platform/d3d/vertex_buffer.h"
 
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPointer>
 #include <QWindow>
 
@@ -13,10 +11,11 @@
 #include <memory>
 #include <set>
 
-class QOpenGLFunctions_3_3_Core;
 
 namespace d3d {
 
+class GlContext;
+struct GlFunctions;
 class GlVertexBuffer;
 struct GlPipeline;
 
@@ -24,6 +23,9 @@ struct GlPipeline;
 struct GlContextInfo {
     bool compressedTextures = false; // S3TC uploads without decompressing
 };
+
+// The capabilities of the hardware device on a context whose textures may have maxTextureSize sides.
+Caps glDeviceCaps(std::uint32_t adapter, std::uint32_t maxTextureSize);
 
 // The hardware device on OpenGL 3.3 core. It draws into an offscreen framebuffer of the back buffer's
 // size and shows it in the device window on present, reproducing the fixed-function results of the
@@ -33,6 +35,9 @@ public:
     // Fails when there is no OpenGL 3.3 core context or no window to present into.
     static HRESULT create(QScreen* screen, WindowHandle focusWindow, const Caps& caps,
                           PresentParameters* parameters, Device** device);
+    // A device without any display server or window (EGL): it draws into its back buffer, which is
+    // only read back; present shows nothing. Fails when there is no such context.
+    static HRESULT createHeadless(PresentParameters* parameters, Device** device);
 
     HRESULT testCooperativeLevel() override;
     HRESULT reset(PresentParameters* parameters) override;
@@ -67,7 +72,8 @@ private:
         std::uint64_t changeCount = ~std::uint64_t{0};
     };
 
-    GlDevice(QScreen* screen, WindowHandle focusWindow, const Caps& caps);
+    GlDevice(QScreen* screen, WindowHandle focusWindow, const Caps& caps, std::unique_ptr<GlContext> context);
+    static HRESULT finishCreation(GlDevice* created, PresentParameters* parameters, Device** device);
     ~GlDevice() override;
 
     bool initialize(const PresentParameters& parameters);
@@ -97,9 +103,8 @@ private:
     Caps caps_;
     PresentParameters parameters_;
     GlContextInfo info_;
-    QOffscreenSurface surface_;
-    QOpenGLContext context_;
-    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    std::unique_ptr<GlContext> context_;
+    const GlFunctions* gl_ = nullptr;
     std::unique_ptr<GlPipeline> pipelines_[32]; // by GlPipeline features, built when first needed
     GlPipeline* pipeline_ = nullptr;            // the one in use
     std::unique_ptr<States> states_;

@@ -212,26 +212,13 @@ HRESULT GlDirect3D::checkDepthStencilMatch(std::uint32_t adapter, DeviceType typ
 HRESULT GlDirect3D::getDeviceCaps(std::uint32_t adapter, DeviceType type, Caps* caps) {
     if (!screen(adapter) || !caps)
         return D3DERR_INVALIDCALL;
-    *caps = Caps{};
-    caps->deviceType = type;
-    caps->adapterOrdinal = adapter;
-    if (type != D3DDEVTYPE_HAL)
+    if (type != D3DDEVTYPE_HAL) {
+        *caps = Caps{};
+        caps->deviceType = type;
+        caps->adapterOrdinal = adapter;
         return D3DERR_NOTAVAILABLE;
-    caps->caps2 = D3DCAPS2_CANRENDERWINDOWED;
-    caps->devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps->primitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
-    caps->zCmpCaps = caps->alphaCmpCaps = 0xFF; // every comparison
-    caps->srcBlendCaps = caps->destBlendCaps = 0x1FFF;
-    caps->textureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
-    caps->textureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
-                              D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR |
-                              D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-    caps->maxTextureWidth = caps->maxTextureHeight = maxTextureSize_;
-    caps->maxPrimitiveCount = 0x7FFFFFFF / 3;
-    caps->maxVertexIndex = 0xFFFFFF;
-    caps->maxStreams = 1;
-    caps->maxStreamStride = 255;
-    caps->maxPointSize = 1;
+    }
+    *caps = glDeviceCaps(adapter, maxTextureSize_);
     return S_OK;
 }
 

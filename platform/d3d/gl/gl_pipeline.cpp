@@ -1,6 +1,6 @@
 #include "platform/d3d/gl/gl_pipeline.h"
 
-#include <QOpenGLFunctions_3_3_Core>
+#include "platform/d3d/gl/gl_functions.h"
 
 #include <cstdio>
 #include <string>
@@ -91,7 +91,7 @@ std::string withDefines(unsigned features, const char* body) {
     return source + body;
 }
 
-unsigned compile(QOpenGLFunctions_3_3_Core& gl, unsigned kind, const char* source) {
+unsigned compile(const GlFunctions& gl, unsigned kind, const char* source) {
     const unsigned shader = gl.glCreateShader(kind);
     gl.glShaderSource(shader, 1, &source, nullptr);
     gl.glCompileShader(shader);
@@ -109,7 +109,7 @@ unsigned compile(QOpenGLFunctions_3_3_Core& gl, unsigned kind, const char* sourc
 
 } // namespace
 
-bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl, unsigned features) {
+bool GlPipeline::build(const GlFunctions& gl, unsigned features) {
     const unsigned vertex = compile(gl, GL_VERTEX_SHADER, withDefines(features, kVertexShader).c_str());
     const unsigned fragment = compile(gl, GL_FRAGMENT_SHADER, withDefines(features, kFragmentShader).c_str());
     if (!vertex || !fragment) {
@@ -138,7 +138,7 @@ bool GlPipeline::build(QOpenGLFunctions_3_3_Core& gl, unsigned features) {
     return true;
 }
 
-void GlPipeline::destroy(QOpenGLFunctions_3_3_Core& gl) {
+void GlPipeline::destroy(const GlFunctions& gl) {
     if (program)
         gl.glDeleteProgram(program);
     program = 0;

@@ -1,8 +1,9 @@
 #pragma once
 
-class QOpenGLFunctions_3_3_Core;
 
 namespace d3d {
+
+struct GlFunctions;
 
 // A shader program that reproduces texture stage 0, specular, lighting without lights and the alpha
 // test for one combination of those states: each is compiled in or left out, so that no fragment
@@ -25,8 +26,8 @@ struct GlPipeline {
     int alphaRef = -1;
 
     // Builds the program in the current context; false when it does not compile or link.
-    bool build(QOpenGLFunctions_3_3_Core& gl, unsigned features);
-    void destroy(QOpenGLFunctions_3_3_Core& gl);
+    bool build(const GlFunctions& gl, unsigned features);
+    void destroy(const GlFunctions& gl);
 };
 
 } // namespace d3d

@@ -1,0 +1,209 @@
+#include "editor/render_command.h"
+
+#include "editor/dialog_resources.h"
+#include "editor/display_check.h"
+#include "editor/model_arguments.h"
+#include "editor/picture_choice.h"
+#include "editor/render/preview_scene.h"
+#include "editor/resource_ids.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/ui/qt/dialog_builder.h"
+#include "platform/win/codepage.h"
+#include "platform/win/file_system.h"
+#include "platform/win/native_path.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lackora --render MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME]\n"
+    "                [--find-texture] [--picture ID=FILE]...\n";
+
+struct RenderRequest {
+    std::string model;
+    std::string out;
+    std::optional<QSize> size;
+    ViewPose pose;
+    std::optional<std::string> texture;
+    bool findTexture = false;
+    std::vector<PictureArgument> pictures;
+};
+
+std::optional<QSize> parseSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    int width = 0, height = 0;
+    const auto [end1, error1] = std::from_chars(text.data(), text.data() + x, width);
+    const auto [end2, error2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), height);
+    if (error1 != std::errc() || end1 != text.data() + x || error2 != std::errc() ||
+        end2 != text.data() + text.size() || width < 1 || height < 1 ||
+        width > static_cast<int>(d3d::kMaxTextureSide) || height > static_cast<int>(d3d::kMaxTextureSide))
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+std::optional<ViewPose> parsePose(std::string_view text) {
+    float values[5];
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 5; ++i) {
+        const auto [stop, error] = std::from_chars(at, end, values[i]);
+        if (error != std::errc() || (i < 4 && (stop == end || *stop != ',')) || (i == 4 && stop != end))
+            return std::nullopt;
+        at = stop + 1;
+    }
+    return ViewPose{values[0], values[1], values[2], values[3], values[4]};
+}
+
+std::optional<RenderRequest> parse(std::span<char* const> arguments) {
+    RenderRequest request;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--find-texture") {
+            request.findTexture = true;
+        } else if (argument == "--out" && hasValue) {
+            request.out = heldPathFromArgument(arguments[++i]);
+        } else if (argument == "--size" && hasValue) {
+            if (!(request.size = parseSize(arguments[++i])))
+                return std::nullopt;
+        } else if (argument == "--pose" && hasValue) {
+            const std::optional<ViewPose> pose = parsePose(arguments[++i]);
+            if (!pose)
+                return std::nullopt;
+            request.pose = *pose;
+        } else if (argument == "--texture" && hasValue) {
+            request.texture = arguments[++i];
+        } else if (argument == "--picture" && hasValue) {
+            const std::optional<PictureArgument> picture = parsePictureArgument(arguments[++i]);
+            if (!picture)
+                return std::nullopt;
+            request.pictures.push_back(*picture);
+        } else if (!argument.starts_with("--") && request.model.empty() && !argument.empty()) {
+            request.model = heldPathFromArgument(argument);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (request.model.empty() || request.out.empty())
+        return std::nullopt;
+    return request;
+}
+
+// The size of the preview control in the window, as the dialog font lays the form out here.
+QSize previewControlSize() {
+    static char name[] = "lackora";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    // Fonts and widgets without a display server, also where the environment names one that is absent.
+    if (!guiPlatformAvailable())
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QWidget form;
+    const ui::BuiltDialog controls = ui::buildDialog(form, FormTemplate());
+    const QWidget* preview = controls.control(IDC_PREVIEW);
+    return preview->contentsRect().size() * preview->devicePixelRatio();
+}
+
+// An existing file is replaced only by a complete picture.
+bool writePng(const QImage& picture, const std::string& path) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) ||
+        !picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG"))
+        return false;
+    return win::writeFileAtomic(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+int wrongCall(const char* why) {
+    std::fprintf(stderr, "lackora --render: %s\n%s", why, kUsage);
+    return 2;
+}
+
+} // namespace
+
+int runRenderCommand(std::span<char* const> arguments) {
+    const std::optional<RenderRequest> request = parse(arguments);
+    if (!request)
+        return wrongCall("wrong arguments");
+    const QSize size = request->size ? *request->size : previewControlSize();
+
+    d3d::PresentParameters parameters;
+    parameters.windowed = true;
+    parameters.backBufferWidth = static_cast<std::uint32_t>(size.width());
+    parameters.backBufferHeight = static_cast<std::uint32_t>(size.height());
+    parameters.backBufferFormat = d3d::D3DFMT_X8R8G8B8;
+    parameters.swapEffect = d3d::D3DSWAPEFFECT_DISCARD;
+    parameters.enableAutoDepthStencil = true;
+    parameters.autoDepthStencilFormat = d3d::D3DFMT_D16; // the window's choice for 16 depth bits
+    d3d::Device* created = nullptr;
+    if (d3d::failed(d3d::GlDevice::createHeadless(&parameters, &created))) {
+        std::fprintf(stderr, "lackora --render: no OpenGL 3.3 core context without a display\n");
+        return 1;
+    }
+    auto* device = static_cast<d3d::GlDevice*>(created);
+
+    int status = 0;
+    {
+        PreviewScene scene;
+        ModelState model;
+        bool findTexture = false;
+        model.rebuildPreview = [&] {
+            scene.rebuild(model.meshes, model.textures, model.selectedTexture, findTexture, device,
+                          model.modelDirectory);
+        };
+        model.openedPath = request->model;
+        model.openModel();
+        if (request->texture) {
+            const std::vector<std::string>& items = model.textureCombo.items();
+            std::size_t item = 0;
+            while (item < items.size() && win::toUtf8(items[item]) != *request->texture)
+                ++item;
+            if (item == items.size()) {
+                status = wrongCall("no such texture in the list");
+            } else {
+                model.textureCombo.setCurrent(static_cast<int>(item));
+                model.selectTexture();
+                model.rebuildPreview();
+            }
+        }
+        if (status == 0 && request->findTexture) {
+            findTexture = true;
+            model.rebuildPreview();
+        }
+        for (const PictureArgument& picture : request->pictures) {
+            if (status != 0)
+                break;
+            const std::optional<std::size_t> index = editableTextureIndex(model, picture.id);
+            if (!index)
+                status = wrongCall("no editable texture of that number");
+            else
+                takePicture(model, *index, picture.path);
+        }
+        if (status == 0) {
+            scene.viewPose = request->pose;
+            scene.restoreDevice(*device, parameters.backBufferWidth, parameters.backBufferHeight);
+            scene.advanceFrame(*device, {}, 0);
+            scene.drawScene(*device);
+            if (!writePng(device->readBackBuffer(), request->out)) {
+                std::fprintf(stderr, "lackora --render: could not write %s\n",
+                             win::toUtf8(win::toNative(request->out)).c_str());
+                status = 1;
+            }
+        }
+        scene.releaseMeshes();
+    }
+    device->release();
+    return status;
+}

@@ -1,0 +1,250 @@
+#include "editor/app_form.h"
+#include "editor/app_frame_wnd.h"
+#include "editor/app_win_app.h"
+#include "editor/resource_ids.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/win/native_path.h"
+#include "tests/support/gui_application.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/screen.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The sample model copied into a folder of its own, opened in the editor window.
+class LackoraPreview : public testing::Test {
+protected:
+    void SetUp() override {
+        guiApplication();
+        fs::copy(fs::path(LK_BINARY_DIR) / "samples" / "Haus", dir.path(), fs::copy_options::recursive);
+        ASSERT_TRUE(app.InitInstance({"lackora", QString::fromStdString((dir.path() / "Haus.body").string())}));
+        form = &app.mainWindow()->form();
+        app.mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.mainWindow()));
+        waitForFrames(5);
+    }
+    void TearDown() override { fs::current_path(LK_BINARY_DIR); }
+
+    void waitForFrames(int count) {
+        const int frames = app.framesRendered();
+        runUntil([&] { return app.framesRendered() >= frames + count && !form->redrawNeeded(); });
+    }
+    // The last drawn preview, as the device holds it.
+    QImage preview() { return static_cast<d3d::GlDevice*>(form->device())->readBackBuffer(); }
+    // Share of pixels close to a colour.
+    double share(const QImage& image, QRgb colour) {
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                hits += std::abs(qRed(p) - qRed(colour)) < 12 && std::abs(qGreen(p) - qGreen(colour)) < 12 &&
+                        std::abs(qBlue(p) - qBlue(colour)) < 12;
+            }
+        return static_cast<double>(hits) / (image.width() * image.height());
+    }
+    void drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(form, button, modifiers, from);
+        QMouseEvent move(QEvent::MouseMove, to, form->mapToGlobal(to), Qt::NoButton, button, modifiers);
+        QApplication::sendEvent(form, &move);
+        QTest::mouseRelease(form, button, modifiers, to);
+    }
+    template <class T> T* control(int id) { return form->controls().get<T>(id); }
+
+    TempDir dir;
+    CAppWinApp app;
+    CAppForm* form = nullptr;
+};
+
+TEST_F(LackoraPreview, ArrowKeysTurnTheModelOnlyWithTheFocusInTheHintField) {
+    const QImage before = preview();
+    const ViewPose start = form->scene().viewPose;
+    auto* hint = control<QLineEdit>(IDC_HINT);
+    hint->setFocus();
+    runUntil([&] { return hint->hasFocus(); }, 2000);
+    QTest::keyPress(hint, Qt::Key_Left);
+    QTest::qWait(500);
+    QTest::keyRelease(hint, Qt::Key_Left);
+    const float turned = start.rotationY - form->scene().viewPose.rotationY;
+    EXPECT_GT(turned, 0.3f);
+    EXPECT_LT(turned, 0.9f);
+    waitForFrames(2);
+    screenshot("lackora_turned.png");
+    EXPECT_NE(preview(), before);
+
+    // Both keys of a pair cancel; with the focus in the texture list nothing turns.
+    const ViewPose held = form->scene().viewPose;
+    QTest::keyPress(hint, Qt::Key_Left);
+    QTest::keyPress(hint, Qt::Key_Right);
+    QTest::qWait(200);
+    QTest::keyRelease(hint, Qt::Key_Left);
+    QTest::keyRelease(hint, Qt::Key_Right);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.rotationY, held.rotationY);
+    auto* combo = control<QComboBox>(IDC_TEXTURE_COMBO);
+    combo->setEnabled(true);
+    combo->setFocus();
+    runUntil([&] { return combo->hasFocus(); }, 2000);
+    QTest::keyPress(combo, Qt::Key_Up);
+    QTest::qWait(200);
+    QTest::keyRelease(combo, Qt::Key_Up);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.rotationX, held.rotationX);
+}
+
+TEST_F(LackoraPreview, DraggingPansMovesAndTurnsWithCtrlAndShift) {
+    const QPoint from(300, 200);
+    const ViewPose start = form->scene().viewPose;
+    // dx and dy count from the new position back to the last one.
+    drag(Qt::LeftButton, from, from + QPoint(-20, 10));
+    EXPECT_FLOAT_EQ(form->scene().viewPose.x, start.x - 2);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.y, start.y - 1);
+    drag(Qt::RightButton, from, from + QPoint(0, -10), Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.z, start.z - 0.4f);
+    drag(Qt::LeftButton, from, from + QPoint(10, 0), Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.x, start.x - 2 + 5);
+    waitForFrames(2);
+    screenshot("lackora_dragged.png");
+
+    QTest::mouseClick(control<QAbstractButton>(IDC_ROTATE), Qt::LeftButton);
+    ASSERT_TRUE(form->rotateMode());
+    const ViewPose moved = form->scene().viewPose;
+    drag(Qt::LeftButton, from, from + QPoint(-40, 0));
+    EXPECT_FLOAT_EQ(form->scene().viewPose.rotationY, moved.rotationY - 0.2f);
+    EXPECT_FLOAT_EQ(form->scene().viewPose.x, moved.x);
+    waitForFrames(2);
+    screenshot("lackora_rotated.png");
+}
+
+// The roof (texture 1002, listed as Dach and selected first) gets a blue picture and loses it again.
+TEST_F(LackoraPreview, ChooseAndResetAPicture) {
+    ScriptedMessages messages;
+    const fs::path blue = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(256, 128, 0, 0, 255)));
+    const fs::path large = dir.write("Bilder/gross.png", picture_files::pngRgba(picture_files::solid(2048, 16, 0, 0, 255)));
+    const fs::path odd = dir.write("Bilder/schief.png", picture_files::pngRgba(picture_files::solid(300, 256, 0, 0, 255)));
+    const fs::path broken = dir.write("Bilder/kaputt.png", "kein Bild");
+    // Refused pictures and a cancelled dialog follow the first choice.
+    ScriptedFileDialogs dialogs({blue.string(), large.string(), odd.string(), broken.string(), std::nullopt});
+    std::vector<bool> flagWhileOpen;
+    dialogs.onEachDialog([&](const ui::FileDialogRequest&) { flagWhileOpen.push_back(form->fileDialogOpen()); });
+    ASSERT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
+    EXPECT_LT(share(preview(), qRgb(0, 0, 255)), 0.01);
+
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].defaultExtension, "bmp");
+    EXPECT_EQ(dialogs.asked()[0].filter, "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
+    EXPECT_TRUE(flagWhileOpen[0]);
+    EXPECT_FALSE(form->fileDialogOpen());
+    EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "blau.png");
+    waitForFrames(2);
+    screenshot("lackora_picture.png");
+    EXPECT_GT(share(preview(), qRgb(0, 0, 255)), 0.03);
+
+    // Refused pictures and a cancelled dialog change nothing (Dach's limit is 1024).
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    EXPECT_EQ(dialogs.asked().back().initialName, blue.string());
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Die Texturdatei hat falsche Abmessungen!",
+                                                          "Die Texturdatei hat falsche Abmessungen!",
+                                                          "Falsche Texturdatei!"}));
+    for (const ui::MessageRequest& request : messages.asked())
+        EXPECT_EQ(request.caption, "Lackora");
+    EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "blau.png");
+
+    QTest::mouseClick(control<QAbstractButton>(IDC_RESET_PICTURE), Qt::LeftButton);
+    EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "");
+    waitForFrames(2);
+    EXPECT_LT(share(preview(), qRgb(0, 0, 255)), 0.01);
+}
+
+// The find-texture button leaves the selected texture out: the roof shows its vertex colours.
+TEST_F(LackoraPreview, FindTextureShowsTheSelectedTextureInItsColours) {
+    const QImage textured = preview();
+    QTest::mouseClick(control<QAbstractButton>(IDC_FIND_TEXTURE), Qt::LeftButton);
+    ASSERT_TRUE(form->findTexture());
+    waitForFrames(2);
+    screenshot("lackora_find_texture.png");
+    EXPECT_NE(preview(), textured);
+    QTest::mouseClick(control<QAbstractButton>(IDC_FIND_TEXTURE), Qt::LeftButton);
+    waitForFrames(2);
+    EXPECT_EQ(preview(), textured);
+}
+
+// A stand-in installer on PATH notes where and how it was started.
+class InstallerOnPath {
+public:
+    InstallerOnPath() {
+        const fs::path program = bin.write("Ruvinda", "#!/bin/sh\nprintf '%s|%s' \"$PWD\" \"$#\" > \"$LK_INSTALLER_NOTE\"\n");
+        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (bin.path().string() + ":" + savedPath_).c_str(), 1);
+        setenv("LK_INSTALLER_NOTE", (bin.path() / "note").c_str(), 1);
+    }
+    ~InstallerOnPath() { setenv("PATH", savedPath_.c_str(), 1); }
+    // What the installer noted, once it has run; empty when it did not start within a second.
+    std::string note() {
+        runUntil([&] { return fs::exists(bin.path() / "note") && !readWhole(bin.path() / "note").empty(); }, 1000);
+        return fs::exists(bin.path() / "note") ? readWhole(bin.path() / "note") : "";
+    }
+    void forget() { fs::remove(bin.path() / "note"); }
+
+    TempDir bin;
+
+private:
+    std::string savedPath_;
+};
+
+TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModelDirectory) {
+    ScriptedMessages messages;
+    InstallerOnPath installer;
+    // A model can carry an installer of its own: it is never the one started.
+    const fs::path carried = dir.write("Ruvinda.exe", "#!/bin/sh\ntouch vom-modell\n");
+    fs::permissions(carried, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string original = readWhole(dir.path() / "1002.dds");
+    const fs::path picture = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(64, 64, 0, 0, 255)));
+    const ScriptedFileDialogs dialogs({picture.string()});
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+
+    QTest::mouseClick(control<QAbstractButton>(IDC_INSTALL), Qt::LeftButton);
+    EXPECT_EQ(installer.note(), dir.path().string() + "|0");
+    EXPECT_FALSE(fs::exists(dir.path() / "vom-modell"));
+    EXPECT_TRUE(messages.texts().empty());
+    const std::string installed = readWhole(dir.path() / "1002.dds");
+    EXPECT_NE(installed, original);
+    EXPECT_EQ(readWhole(dir.path() / "Backup" / "1002.dds"), original);
+
+    // The second install keeps the first backup.
+    installer.forget();
+    QTest::mouseClick(control<QAbstractButton>(IDC_INSTALL), Qt::LeftButton);
+    EXPECT_EQ(installer.note(), dir.path().string() + "|0");
+    EXPECT_EQ(readWhole(dir.path() / "Backup" / "1002.dds"), original);
+
+    // A picture that cannot be read any more: one message, the DDS file stays, no installer.
+    installer.forget();
+    fs::resize_file(picture, 10);
+    QTest::mouseClick(control<QAbstractButton>(IDC_INSTALL), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"textur 1002 konnte nicht installiert werden!"});
+    EXPECT_EQ(readWhole(dir.path() / "1002.dds"), installed);
+    EXPECT_EQ(installer.note(), "");
+}
+
+} // namespace
