@@ -4,6 +4,7 @@
 #include "editor/info_command.h"
 #include "editor/install_command.h"
 #include "editor/render_command.h"
+#include "platform/base/terminal_text.h"
 
 #include <cstdio>
 #include <exception>
@@ -45,7 +46,7 @@ int runGuarded(CommandFunction run, std::span<char* const> arguments) {
     } catch (const std::bad_alloc&) {
         std::fputs("lackora: not enough memory\n", stderr);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "lackora: %s\n", error.what());
+        std::fprintf(stderr, "lackora: %s\n", escapeForTerminal(error.what()).c_str());
     }
     return 1;
 }

@@ -11,12 +11,15 @@
 void ModelState::openModel() {
     derivePaths();
     dropModel();
-    win::setCurrentDirectory(dirOf(modelPath)); // a failure leaves the directory as it is
-    readInstallScript();
+    modelDirectory = dirOf(modelPath);
+    // The script and the scene's meshes are named relative to the model directory: when it cannot be
+    // entered, they are not looked for in whatever folder was current, which holds another model's.
+    const bool entered = win::setCurrentDirectory(modelDirectory);
+    readInstallScript(entered);
     bodyFile.clear();
     bodyFile.load(bodyPath);
-    modelDirectory = dirOf(modelPath);
-    loadMeshes();
+    if (entered)
+        loadMeshes();
     caption = "Lackora: " + baseNameOf(openedPath);
     textures.applyBodyFile(bodyFile);
     fillTextureCombo();
@@ -42,9 +45,10 @@ void ModelState::dropModel() {
     textures.clear();
 }
 
-void ModelState::readInstallScript() {
+void ModelState::readInstallScript(bool inModelDirectory) {
     InstallScript script;
-    if (!script.read())
+    const std::string fromModelDirectory = modelDirectory + "\\InstSkript.txt";
+    if (!script.read(inModelDirectory ? std::nullopt : std::optional<std::string_view>(fromModelDirectory)))
         ui::messageBox(messageOwner, "Fehler beim lesen von \"InstSkript.txt \"", "Lackora",
                        ui::MB_OK | ui::MB_ICONHAND);
     for (const TextureEntry& entry : script.textureEntries)

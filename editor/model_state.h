@@ -17,7 +17,8 @@ class ModelState {
 public:
     // Opens the model named by openedPath: a body file leads to the scene of the same name, any other
     // file is loaded as the model itself (.mod2 or .gsb) beside the body file of the same name. Makes
-    // the model directory the current directory. No failure stops the open.
+    // the model directory the current directory. No failure stops the open; a model directory that
+    // cannot be entered gives no script and no meshes.
     void openModel();
     // Takes the combo box's selection into selectedTexture and pictureName.
     void selectTexture();
@@ -47,7 +48,7 @@ public:
 private:
     void derivePaths();
     void dropModel();
-    void readInstallScript();
+    void readInstallScript(bool inModelDirectory);
     void loadMeshes();
     void fillTextureCombo();
 };

@@ -6,6 +6,7 @@
 #include "editor/picture_choice.h"
 #include "editor/render/preview_scene.h"
 #include "editor/resource_ids.h"
+#include "platform/base/terminal_text.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/win/codepage.h"
@@ -198,7 +199,7 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.drawScene(*device);
             if (!writePng(device->readBackBuffer(), request->out)) {
                 std::fprintf(stderr, "lackora --render: could not write %s\n",
-                             win::toUtf8(win::toNative(request->out)).c_str());
+                             escapeForTerminal(win::toUtf8(win::toNative(request->out))).c_str());
                 status = 1;
             }
         }
