@@ -4,10 +4,13 @@
 #include "editor/dialog_resources.h"
 #include "editor/help_dlg.h"
 #include "editor/picture_choice.h"
+#include "editor/preview_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_install.h"
+#include "platform/d3d/gl_device.h"
 #include "platform/d3d/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
 
@@ -104,6 +107,9 @@ bool CAppForm::onCommand(int command) {
     case ID_FILE_OPEN:
         onFileOpen();
         return true;
+    case ID_SAVE_PREVIEW:
+        savePreview();
+        return true;
     case ID_APP_ABOUT:
         onAppAbout();
         return true;
@@ -156,6 +162,22 @@ void CAppForm::onFileOpen() {
         openModel();
     }
     fileDialogOpen_ = false;
+}
+
+// The picture the preview shows, at the back buffer's size: the preview's device pixels.
+void CAppForm::savePreview() {
+    auto* glDevice = dynamic_cast<d3d::GlDevice*>(device());
+    if (!glDevice)
+        return;
+    fileDialogOpen_ = true;
+    const std::optional<std::string> chosen = ui::fileSaveDialog(nullptr, "png", "", "PNG-Bilder (*.png)|*.png|");
+    fileDialogOpen_ = false;
+    if (!chosen || chosen->empty())
+        return;
+    if (scene_.redrawNeeded)
+        renderFrame();
+    if (!writePreviewPng(glDevice->readBackBuffer(), win::fromNative(*chosen)))
+        ui::messageBox(this, "Die Vorschau konnte nicht gespeichert werden!", "Lackora", ui::MB_ICONHAND | ui::MB_OK);
 }
 
 void CAppForm::onAppAbout() {

@@ -67,6 +67,7 @@ private:
     void connectControls();
     void openModel();
     void onFileOpen();
+    void savePreview();
     void onAppAbout();
     void onShowHelp();
     void onTextureSelected(int index);

@@ -4,7 +4,7 @@
 
 const std::vector<Menu>& MainMenu() {
     static const std::vector<Menu> menu{
-        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {}, {"&Beenden", ID_APP_EXIT}}},
+        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {"Vorschau &speichern...", ID_SAVE_PREVIEW}, {}, {"&Beenden", ID_APP_EXIT}}},
         {"?", {{"&Über Lackora", ID_APP_ABOUT}, {"&Hilfe", ID_SHOW_HELP}}},
     };
     return menu;
@@ -28,6 +28,8 @@ std::string CommandPrompt(int command) {
         return "Hilfetext anzeigen";
     case ID_FILE_OPEN:
         return "Datei öffnen";
+    case ID_SAVE_PREVIEW:
+        return "Vorschau als PNG-Datei speichern";
     default:
         return {};
     }

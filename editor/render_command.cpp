@@ -3,16 +3,15 @@
 #include "editor/dialog_resources.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
+#include "editor/preview_picture.h"
 #include "editor/render/preview_scene.h"
 #include "editor/resource_ids.h"
 #include "platform/d3d/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/win/codepage.h"
-#include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QWidget>
 
 #include <charconv>
@@ -115,16 +114,6 @@ QSize previewControlSize() {
     return preview->contentsRect().size() * preview->devicePixelRatio();
 }
 
-// An existing file is replaced only by a complete picture.
-bool writePng(const QImage& picture, const std::string& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) ||
-        !picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG"))
-        return false;
-    return win::writeFileAtomic(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 int wrongCall(const char* why) {
     std::fprintf(stderr, "lackora --render: %s\n%s", why, kUsage);
     return 2;
@@ -195,7 +184,7 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.restoreDevice(*device, parameters.backBufferWidth, parameters.backBufferHeight);
             scene.advanceFrame(*device, {}, 0);
             scene.drawScene(*device);
-            if (!writePng(device->readBackBuffer(), request->out)) {
+            if (!writePreviewPng(device->readBackBuffer(), request->out)) {
                 std::fprintf(stderr, "lackora --render: could not write %s\n",
                              win::toUtf8(win::toNative(request->out)).c_str());
                 status = 1;

@@ -7,6 +7,7 @@
 #include "platform/win/native_path.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -98,6 +101,25 @@ protected:
         QTest::mouseRelease(form, button, modifiers, to);
     }
     template <class T> T* control(int id) { return form->controls().get<T>(id); }
+    // Clicks a menu's title in the menu bar, then the item in the menu that opens.
+    void clickMenuItem(const QString& menuTitle, const QString& itemText) {
+        QMenuBar* bar = app.mainWindow()->menuBar();
+        for (QAction* title : bar->actions())
+            if (title->text() == menuTitle) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                QMenu* menu = title->menu();
+                ASSERT_TRUE(runUntil([menu] { return menu->isVisible(); }, 2000));
+                QTest::qWait(200); // painted, for the screenshot
+                screenshot("lackora_menu.png");
+                for (QAction* item : menu->actions())
+                    if (item->text() == itemText) {
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                        return;
+                    }
+                FAIL() << "no item " << itemText.toStdString();
+            }
+        FAIL() << "no menu " << menuTitle.toStdString();
+    }
 
     TempDir dir;
     CAppWinApp app;
@@ -276,3 +298,38 @@ TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModel
 }
 
 } // namespace
+
+// "Vorschau speichern..." from the menu writes the picture that lackora --render draws
+// of the same model and view; an unwritable target is reported and leaves nothing behind.
+TEST_F(LackoraPreview, SavedPreviewIsThePictureRenderDraws) {
+    ScriptedMessages messages;
+    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
+    const fs::path saved = dir.path() / "vorschau.png";
+    const fs::path unwritable = dir.path() / "fehlt" / "vorschau.png";
+    dialogs.answers = {saved.string(), unwritable.string(), std::nullopt};
+    const auto saveFromMenu = [this] { clickMenuItem("&Datei", "Vorschau &speichern..."); };
+    saveFromMenu();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_TRUE(dialogs.requests[0].save);
+    EXPECT_EQ(dialogs.requests[0].defaultExtension, "png");
+    EXPECT_EQ(dialogs.requests[0].filter, "PNG-Bilder (*.png)|*.png|");
+    EXPECT_TRUE(dialogs.flagWhileOpen[0]);
+    EXPECT_FALSE(form->fileDialogOpen());
+    const QImage picture(QString::fromStdString(saved.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), form->preview().size() * form->preview().devicePixelRatio());
+
+    const fs::path rendered = dir.path() / "gerendert.png";
+    const ProgramRun run = runInBuildFolder("bin/lackora --render '" + (dir.path() / "Haus.body").string() +
+                                            "' --out '" + rendered.string() + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(rendered.string())).convertToFormat(QImage::Format_RGB32));
+
+    saveFromMenu();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Die Vorschau konnte nicht gespeichert werden!"});
+    EXPECT_FALSE(fs::exists(unwritable.parent_path()));
+    saveFromMenu(); // cancelled: nothing asked, nothing written
+    EXPECT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(dialogs.requests.size(), 3u);
+}
