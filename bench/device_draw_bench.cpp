@@ -2,8 +2,8 @@
 // OpenGL program drawing the same buffer into the same kind of framebuffer. Run under a display
 // (xvfb-run); the counters give both frame times and their ratio per triangle count.
 #include "platform/d3d/direct3d.h"
-#include "platform/d3d/gl_device.h"
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3d/vertex_buffer.h"
 

@@ -1,6 +1,6 @@
 #include "demo/cube_demo_window.h"
 
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 
 #include <QKeyEvent>
 

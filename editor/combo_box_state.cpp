@@ -1,6 +1,6 @@
 #include "editor/combo_box_state.h"
 
-#include "editor/model/text_numbers.h"
+#include "platform/base/ascii_case.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "editor/convert_command.h"
 #include "editor/texture_conversion.h"
+#include "platform/d3d/format_info.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/win/native_path.h"
 #include <charconv>
@@ -24,33 +25,9 @@ template <typename T> bool parseNumber(std::string_view text, T& value, int base
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-struct FormatName {
-    d3d::Format format;
-    const char* name;
-};
-
-constexpr FormatName kFormatNames[] = {
-    {d3d::D3DFMT_R8G8B8, "R8G8B8"},
-    {d3d::D3DFMT_A8R8G8B8, "A8R8G8B8"},
-    {d3d::D3DFMT_X8R8G8B8, "X8R8G8B8"},
-    {d3d::D3DFMT_R5G6B5, "R5G6B5"},
-    {d3d::D3DFMT_X1R5G5B5, "X1R5G5B5"},
-    {d3d::D3DFMT_A1R5G5B5, "A1R5G5B5"},
-    {d3d::D3DFMT_A4R4G4B4, "A4R4G4B4"},
-    {d3d::D3DFMT_P8, "P8"},
-    {d3d::D3DFMT_L8, "L8"},
-    {d3d::D3DFMT_A8L8, "A8L8"},
-    {d3d::D3DFMT_DXT1, "DXT1"},
-    {d3d::D3DFMT_DXT2, "DXT2"},
-    {d3d::D3DFMT_DXT3, "DXT3"},
-    {d3d::D3DFMT_DXT4, "DXT4"},
-    {d3d::D3DFMT_DXT5, "DXT5"},
-};
-
 std::string formatName(d3d::Format format) {
-    for (const FormatName& row : kFormatNames)
-        if (row.format == format)
-            return row.name;
+    if (const d3d::FormatInfo* info = d3d::formatInfo(format))
+        return std::string(info->name);
     return std::to_string(static_cast<std::uint32_t>(format));
 }
 

@@ -2,7 +2,7 @@
 
 #include "editor/model/diagnostics.h"
 #include "editor/model_state.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
 
@@ -80,22 +80,17 @@ json meshJson(const Mod2Mesh& mesh) {
 void writeModelInfo(std::string_view openedPath, std::ostream& out) {
     json messages = json::array();
     json diagnostics = json::array();
-    const ui::MessageBoxHandler previousHandler =
-        ui::setMessageBoxHandler([&messages](const ui::MessageRequest& request) {
-            messages.push_back({{"caption", request.caption}, {"text", request.text}});
-            return (request.style & 0x0F) == ui::MB_YESNO || (request.style & 0x0F) == ui::MB_YESNOCANCEL
-                       ? ui::IDYES
-                       : ui::IDOK;
-        });
-    const DiagnosticsSink previousSink = setDiagnosticsSink(
-        [&diagnostics](std::string_view line) { diagnostics.push_back(win::toUtf8(line)); });
-
     ModelState model;
-    model.openedPath = openedPath;
-    model.openModel();
-
-    setDiagnosticsSink(previousSink);
-    ui::setMessageBoxHandler(previousHandler);
+    {
+        const ui::MessageRecorder recorder;
+        const DiagnosticsSink previousSink = setDiagnosticsSink(
+            [&diagnostics](std::string_view line) { diagnostics.push_back(win::toUtf8(line)); });
+        model.openedPath = openedPath;
+        model.openModel();
+        setDiagnosticsSink(previousSink);
+        for (const ui::MessageRequest& request : recorder.requests())
+            messages.push_back({{"caption", request.caption}, {"text", request.text}});
+    }
 
     json textures = json::array();
     for (const TextureEntry& entry : model.textures)

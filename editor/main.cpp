@@ -1,6 +1,7 @@
 // lackora: the editor window, or a command chosen by the first argument (each in a file of its own).
 #include "editor/app_win_app.h"
 #include "editor/command_line.h"
+#include "editor/display_check.h"
 #include "editor/program_icon.h"
 #include "platform/ui/qt/german_qt_texts.h"
 #include "platform/ui/qt/qt_file_dialog.h"
@@ -9,23 +10,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-bool hasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(name); value && *value)
-            return true;
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (isCommandLineCommand(argc, argv))
         return runCommandLine(argc, argv);
-    if (!hasDisplay()) {
+    if (!guiPlatformAvailable()) {
         std::fprintf(stderr, "lackora: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                              "run it under a virtual one: xvfb-run -a lackora [MODEL]\n");
         return 1;

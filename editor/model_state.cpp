@@ -3,7 +3,8 @@
 #include "editor/model/gsb_scene.h"
 #include "editor/model/install_script.h"
 #include "editor/model/path_helpers.h"
-#include "editor/model/text_numbers.h"
+#include "platform/base/ascii_case.h"
+#include "platform/base/leading_decimal.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/file_system.h"
 

@@ -1,12 +1,13 @@
 #include "editor/render_command.h"
 
 #include "editor/dialog_resources.h"
+#include "editor/display_check.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
 #include "editor/preview_picture.h"
 #include "editor/render/preview_scene.h"
 #include "editor/resource_ids.h"
-#include "platform/d3d/gl_device.h"
+#include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
@@ -104,8 +105,8 @@ QSize previewControlSize() {
     static char name[] = "lackora";
     static char* argv[] = {name, nullptr};
     int argc = 1;
-    // Fonts and widgets without a display server.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    // Fonts and widgets without a display server, also where the environment names one that is absent.
+    if (!guiPlatformAvailable())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QWidget form;

@@ -1,23 +1,13 @@
 #include "editor/texture_conversion.h"
 #include "editor/model/path_helpers.h"
 #include "editor/model/texture_table.h"
-#include "editor/model/text_numbers.h"
-#include "editor/render/keyed_texture.h"
+#include "editor/picture/keyed_texture.h"
+#include "platform/base/ascii_case.h"
+#include "platform/d3d/format_info.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
-
-struct FormatText {
-    std::string_view text;
-    d3d::Format format;
-};
-
-constexpr FormatText kFormats[] = {
-    {"DXT1", d3d::D3DFMT_DXT1},         {"DXT2", d3d::D3DFMT_DXT2}, {"DXT3", d3d::D3DFMT_DXT3},
-    {"DXT4", d3d::D3DFMT_DXT4},         {"DXT5", d3d::D3DFMT_DXT5}, {"A8R8G8B8", d3d::D3DFMT_A8R8G8B8},
-    {"A1R5G5B5", d3d::D3DFMT_A1R5G5B5},
-};
 
 d3d::Texture* keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
     return createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH);
@@ -39,9 +29,9 @@ d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d
 
 d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
     if (text)
-        for (const FormatText& row : kFormats)
-            if (equalsIgnoringCase(*text, row.text))
-                return row.format;
+        for (const d3d::FormatInfo& info : d3d::formatTable())
+            if (info.bodyFileFormat && equalsIgnoringCase(*text, info.name))
+                return info.format;
     return d3d::D3DFMT_A8R8G8B8;
 }
 

@@ -1,4 +1,4 @@
-#include "editor/render/bmp_reader.h"
+#include "editor/picture/bmp_reader.h"
 #include "platform/d3dx/image.h"
 #include <cstddef>
 #include <cstdint>

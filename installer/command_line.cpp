@@ -3,7 +3,7 @@
 #include "installer/installation_run.h"
 #include "installer/model_directory.h"
 #include "installer/progress_control.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +64,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return 2;
         }
     }
-    const auto previous = ui::setMessageBoxHandler([keepNewer](const ui::MessageRequest& request) {
+    // Every message goes to standard error; the question about a newer file is answered by the option.
+    const ui::MessageRecorder messages([keepNewer](const ui::MessageRequest& request) {
         std::fprintf(stderr, "%s\n", request.text.c_str());
         std::fflush(stderr);
         if ((request.style & 0x0F) == ui::MB_YESNO)
@@ -73,7 +74,6 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     });
     NoProgress progress;
     const InstallOutcome outcome = RunInstallation(FindModelDirectory(modelDirectory), nullptr, progress);
-    ui::setMessageBoxHandler(previous);
     switch (outcome) {
     case InstallOutcome::succeeded:
         return 0;

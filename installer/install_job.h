@@ -44,7 +44,6 @@ public:
     std::size_t BlockEnd(std::size_t start) const;
 
     const std::string& SimulatorDirectory() const { return simulatorDirectory_; }
-    void SetSimulatorDirectory(std::string directory) { simulatorDirectory_ = std::move(directory); }
     const std::string& ModelDirectory() const { return modelDirectory_; }
     const std::string& TextureListPath() const { return textureListPath_; }
     void SetTextureListPath(std::string path) { textureListPath_ = std::move(path); }

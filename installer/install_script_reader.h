@@ -20,8 +20,6 @@ public:
     bool ReadEntry(std::string& out);
     void Close();
 
-    const std::string& ScriptPath() const { return scriptPath_; }
-
     // The largest script read; a bigger one counts as unreadable.
     static constexpr std::size_t maxScriptBytes = std::size_t{64} << 20;
 

@@ -1,4 +1,5 @@
 #include "installer/texture_list_text.h"
+#include "platform/base/leading_decimal.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +11,6 @@ constexpr std::size_t maxChunkBytes = 2 * targetChunkBytes;
 constexpr std::string_view idOpening = "id(";
 constexpr std::string_view textureOpening = "Textur{";
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -45,18 +43,7 @@ std::optional<int> keyNumberAt(std::string_view text, std::size_t pos) {
 } // namespace
 
 int ToInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    if (negative)
-        value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return leadingDecimal(text);
 }
 
 class TextureListText::Cursor {
@@ -94,7 +81,7 @@ void TextureListText::Assign(std::string_view text) {
         std::size_t cut = text.size();
         if (cut > maxChunkBytes) {
             // Cut just after a blank, so that the left piece ends in white space.
-            const auto blank = std::find_if(text.begin() + targetChunkBytes, text.end(), isBlank);
+            const auto blank = std::find_if(text.begin() + targetChunkBytes, text.end(), isCSpace);
             cut = blank == text.end() ? text.size() : static_cast<std::size_t>(blank - text.begin()) + 1;
         }
         chunks_.push_back(Chunk{std::string(text.substr(0, cut)), {}, npos, npos, npos});
@@ -172,7 +159,7 @@ void TextureListText::Unindex(std::size_t chunk) {
 }
 
 bool TextureListText::SafeCut(std::size_t left) const {
-    return isBlank(chunks_[left].text.back()) || isBlank(chunks_[left + 1].text.front());
+    return isCSpace(chunks_[left].text.back()) || isCSpace(chunks_[left + 1].text.front());
 }
 
 void TextureListText::Merge(std::size_t left) {
@@ -279,7 +266,7 @@ int TextureListText::NumberAt(std::size_t pos) const {
     // Only blanks, one sign and digits take part; past 24 significant digits the result is clamped anyway.
     std::string number;
     Cursor at(*this, pos);
-    while (!at.AtEnd() && isBlank(at.Current()))
+    while (!at.AtEnd() && isCSpace(at.Current()))
         at.Next();
     if (!at.AtEnd() && (at.Current() == '-' || at.Current() == '+')) {
         number += at.Current();

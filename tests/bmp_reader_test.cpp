@@ -1,4 +1,4 @@
-#include "editor/render/bmp_reader.h"
+#include "editor/picture/bmp_reader.h"
 #include "platform/win/native_path.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/temp_dir.h"

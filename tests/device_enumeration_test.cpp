@@ -223,15 +223,15 @@ TEST_F(DeviceEnumerationTest, ReferenceOnlyChoiceWarnsWithTheFirstRuleThatApplie
         direct3D->adapters = {adapter};
         host = std::make_unique<RecordingHost>(log, direct3D, windows, timer);
         host->accept = c.accept;
-        messages.requests.clear();
+        messages.clear();
         ASSERT_EQ(host->create(), S_OK);
-        ASSERT_GE(messages.requests.size(), 1u);
+        ASSERT_GE(messages.requests().size(), 1u);
         EXPECT_EQ(
-            messages.requests[0].text,
+            messages.requests()[0].text,
             CRenderHost::errorText(c.warning) +
                 "\n\nSwitching to the reference rasterizer,\na software device that implements the entire\n"
                 "Direct3D feature set, but runs very slowly.");
-        EXPECT_EQ(messages.requests[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        EXPECT_EQ(messages.requests()[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
         EXPECT_EQ(host->currentAdapter().device().type, D3DDEVTYPE_REF);
         EXPECT_TRUE(host->ready());
     }
@@ -246,7 +246,7 @@ TEST_F(DeviceEnumerationTest, FirstAdapterWithAWindowedDeviceBecomesCurrent) {
     EXPECT_EQ(host->currentAdapterIndex(), 1u);
     EXPECT_FALSE(host->adapters()[0].devices[0].canRenderWindowed);
     EXPECT_TRUE(host->windowed());
-    EXPECT_TRUE(messages.requests.empty()) << "a hardware device needs no warning";
+    EXPECT_TRUE(messages.requests().empty()) << "a hardware device needs no warning";
 }
 
 TEST_F(DeviceEnumerationTest, AdapterWithoutUsableDeviceIsNotRecorded) {

@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_fixed_function.h"
+#include "platform/d3d/gl/gl_fixed_function.h"
 #include "platform/d3d/render_state.h"
 
 #include <gtest/gtest.h>

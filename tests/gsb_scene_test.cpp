@@ -47,7 +47,7 @@ TEST(GsbScene, ReadsNodesDepthFirst) {
     RecordedOutput output;
     GsbScene scene;
     ASSERT_TRUE(read(scene, writeGsb(fullScene())));
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
     EXPECT_EQ(output.diagnostics, (std::vector<std::string>{"Name: Oben", "Name: Kind", "Name: Leer"}));
     ASSERT_EQ(scene.nodes.size(), 2u);
     const GsbNode& parent = *scene.nodes[0];
@@ -220,7 +220,7 @@ TEST_F(GsbSceneMeshes, LoadsMainMeshThenNodesPlacedByTheirAccumulatedTranslation
     GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
     ASSERT_EQ(meshes.size(), 3u);
     EXPECT_EQ(meshes[0]->submeshes[0].placements[0].matrix, Matrix4::identity());
     EXPECT_EQ(meshes[1]->submeshes[0].placements[0].matrix.m[3], (std::array<float, 4>{1000, 2000, 3000, 1}));

@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_device.h"
+#include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d/vertex_buffer.h"
 
 #include <gtest/gtest.h>

@@ -136,7 +136,7 @@ TEST(InfoProgram, PrintsOnlyJsonForTheSampleModel) {
 }
 
 TEST(InfoProgram, BadCommandLinesExitWith2) {
-    for (const char* arguments : {"", "--info", "--info a b", "--unknown x"}) {
+    for (const char* arguments : {"--info", "--info a b", "--unknown x"}) {
         SCOPED_TRACE(arguments);
         const ProgramRun run = runLackora(arguments);
         EXPECT_EQ(run.status, 2);

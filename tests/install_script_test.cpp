@@ -185,10 +185,10 @@ TEST(InstallScript, ReadsTheDefaultNameFromTheCurrentDirectoryAndWarnsWhenItIsMi
     {
         InstallScript script;
         EXPECT_FALSE(script.read());
-        ASSERT_EQ(output.messages.size(), 1u);
-        EXPECT_EQ(output.messages[0].text, "Datei instskript.txt kann nicht geoeffnet werden!");
-        EXPECT_EQ(output.messages[0].caption, "");
-        EXPECT_EQ(output.messages[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        ASSERT_EQ(output.messages().size(), 1u);
+        EXPECT_EQ(output.messages()[0].text, "Datei instskript.txt kann nicht geoeffnet werden!");
+        EXPECT_EQ(output.messages()[0].caption, "");
+        EXPECT_EQ(output.messages()[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
     dir.write("InstSkript.txt", "Texturskript {\n{ 1 >> Textur{ id(1) } }\n}\n");
     InstallScript script;

@@ -59,7 +59,7 @@ TEST(Mod2Mesh, ReadsEveryRecord) {
     RecordedOutput output;
     Mod2Mesh mesh;
     ASSERT_TRUE(read(mesh, writeMod2(fullFile())));
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
     EXPECT_TRUE(output.diagnostics.empty());
 
     ASSERT_EQ(mesh.submeshes.size(), 2u);
@@ -131,7 +131,7 @@ TEST(Mod2Mesh, ChecksWriteDiagnosticsAndOnlySomeFail) {
         Mod2Mesh mesh;
         EXPECT_EQ(read(mesh, writeMod2(file)), c.result);
         EXPECT_EQ(output.diagnostics, c.diagnostics);
-        EXPECT_TRUE(output.messages.empty());
+        EXPECT_TRUE(output.messages().empty());
     }
 }
 
@@ -181,8 +181,8 @@ TEST(Mod2Mesh, UnknownPointKindIsReported) {
         EXPECT_FALSE(read(mesh, bytes));
         EXPECT_EQ(output.messageTexts(),
                   std::vector<std::string>{"Unbekannter Punkttyp: " + std::to_string(c.kind) + "\n"});
-        ASSERT_EQ(output.messages.size(), 1u);
-        EXPECT_EQ(output.messages[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        ASSERT_EQ(output.messages().size(), 1u);
+        EXPECT_EQ(output.messages()[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(Mod2Mesh, NonZeroSeparatorFails) {
     Mod2Mesh mesh;
     EXPECT_FALSE(read(mesh, submeshWords({0, 0, 0, 0, 1, 0, 0, 0})));
     EXPECT_EQ(output.diagnostics, (std::vector<std::string>{"I: 1 S: 0"}));
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
 }
 
 TEST(Mod2Mesh, OverlongTrailerTextIsAbsentAndConsumesOnlyItsLength) {

@@ -64,7 +64,7 @@ TEST_F(ModelOpen, BodyFileLeadsToTheSceneOfTheSameName) {
     int rebuilds = 0;
     model.rebuildPreview = [&rebuilds] { ++rebuilds; };
     open(folder() + "\\HAUS.BODY");
-    EXPECT_TRUE(output.messages.empty());
+    EXPECT_TRUE(output.messages().empty());
     EXPECT_EQ(model.bodyPath, folder() + "\\HAUS.BODY");
     EXPECT_EQ(model.modelPath, folder() + "\\HAUS.gsb");
     EXPECT_EQ(model.modelDirectory, folder());
@@ -108,7 +108,7 @@ TEST_F(ModelOpen, TheExtensionChoosesWhatIsLoaded) {
         EXPECT_EQ(model.bodyPath, folder() + "\\" + c.bodyFile);
         EXPECT_EQ(model.meshes.size(), c.meshes);
         EXPECT_EQ(model.textureCombo.count(), 3); // the body file is read in every case
-        EXPECT_TRUE(output.messages.empty());
+        EXPECT_TRUE(output.messages().empty());
     }
 }
 
@@ -124,11 +124,11 @@ TEST_F(ModelOpen, MissingScriptIsReportedAndTheOpenGoesOn) {
     std::filesystem::remove(dir_.path() / "Modelle" / "Haus" / "InstSkript.txt");
     RecordedOutput output;
     open(folder() + "\\Haus.body");
-    ASSERT_EQ(output.messages.size(), 2u);
-    EXPECT_EQ(output.messages[0].text, "Datei instskript.txt kann nicht geoeffnet werden!");
-    EXPECT_EQ(output.messages[1].text, scriptError);
-    EXPECT_EQ(output.messages[1].caption, "Lackora");
-    EXPECT_EQ(output.messages[1].style, ui::MB_OK | ui::MB_ICONHAND);
+    ASSERT_EQ(output.messages().size(), 2u);
+    EXPECT_EQ(output.messages()[0].text, "Datei instskript.txt kann nicht geoeffnet werden!");
+    EXPECT_EQ(output.messages()[1].text, scriptError);
+    EXPECT_EQ(output.messages()[1].caption, "Lackora");
+    EXPECT_EQ(output.messages()[1].style, ui::MB_OK | ui::MB_ICONHAND);
     EXPECT_EQ(model.meshes.size(), 2u);
     EXPECT_EQ(model.textureCombo.count(), 3);
 }

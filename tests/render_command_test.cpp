@@ -34,12 +34,14 @@ void addSquare(Mod2SubmeshData& submesh, float x, float z, float half, std::int3
     const auto first = static_cast<std::int32_t>(submesh.points.size()) + 1;
     const float corners[4][2] = {{x - half, z - half}, {x + half, z - half}, {x + half, z + half}, {x - half, z + half}};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i)
-        submesh.points.push_back({.kind = 2,
-                                  .position = {corners[i][0], 0, corners[i][1]},
-                                  .colour = colour,
-                                  .uv = {uv[i][0], uv[i][1]},
-                                  .texture = texture});
+    for (int i = 0; i < 4; ++i) {
+        Mod2PointData& point = submesh.points.emplace_back();
+        point.kind = 2;
+        point.position = {corners[i][0], 0, corners[i][1]};
+        point.colour = colour;
+        point.uv = {uv[i][0], uv[i][1]};
+        point.texture = texture;
+    }
     submesh.polygons.push_back({first, first + 1, first + 2, first + 3});
 }
 
@@ -240,7 +242,8 @@ TEST_F(RenderCommand, ExitStatusForWrongCallsAndUnwritableFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(runInBuildFolder("bin/lackora " + c.command + " 2>&1").status, c.status);
+        const ProgramRun run = runInBuildFolder("bin/lackora " + c.command + " 2>&1");
+        EXPECT_EQ(run.status, c.status) << run.out;
     }
 }
 

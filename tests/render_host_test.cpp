@@ -36,7 +36,7 @@ protected:
         RecordingHost& h = makeHost();
         EXPECT_EQ(h.create(), S_OK);
         log.clear();
-        messages.requests.clear();
+        messages.clear();
         return h;
     }
     void addReferenceDevice(std::uint32_t adapter = 0) {
@@ -81,7 +81,7 @@ TEST_F(RenderHostTest, CreateRunsEnumerationStartupAndFirstDeviceInOrder) {
     EXPECT_EQ(p.deviceWindow, previewWindowTag());
     EXPECT_EQ(h.backBufferDesc().width, 320u);
     EXPECT_EQ(h.backBufferDesc().height, 240u);
-    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_TRUE(messages.requests().empty());
 }
 
 // Every way create can fail ends the program with the code's text and the exit tail.
@@ -116,12 +116,12 @@ TEST_F(RenderHostTest, CreateFailuresReportAndEndTheProgram) {
         RecordingWindows caseWindows(caseLog);
         RecordingHost caseHost(caseLog, fake, caseWindows, timer);
         c.arrange(*fake, caseHost);
-        messages.requests.clear();
+        messages.clear();
         EXPECT_EQ(caseHost.create(), c.code);
-        ASSERT_EQ(messages.requests.size(), 1u);
-        EXPECT_EQ(messages.requests[0].text, std::string(c.text) + kExitTail);
-        EXPECT_EQ(messages.requests[0].caption, "show_mod2");
-        EXPECT_EQ(messages.requests[0].style, ui::MB_OK | ui::MB_ICONHAND);
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_EQ(messages.requests()[0].text, std::string(c.text) + kExitTail);
+        EXPECT_EQ(messages.requests()[0].caption, "show_mod2");
+        EXPECT_EQ(messages.requests()[0].style, ui::MB_OK | ui::MB_ICONHAND);
         EXPECT_EQ(caseLog.back(), "closeMainWindow");
         EXPECT_FALSE(caseHost.ready());
         EXPECT_TRUE(destroyed) << "the Direct3D object is released";
@@ -131,8 +131,8 @@ TEST_F(RenderHostTest, CreateFailuresReportAndEndTheProgram) {
 TEST_F(RenderHostTest, NoDirect3DObjectReportsTheInstallationText) {
     RecordingHost h(log, nullptr, windows, timer);
     EXPECT_EQ(h.create(), hr(0x82000001));
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text.substr(0, 30), "Could not initialize Direct3D.");
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text.substr(0, 30), "Could not initialize Direct3D.");
     EXPECT_EQ(log.back(), "closeMainWindow");
 }
 
@@ -141,9 +141,9 @@ TEST_F(RenderHostTest, FailedHardwareDeviceSwitchesToTheReferenceDeviceOnce) {
     direct3D->createResults = {D3DERR_OUTOFVIDEOMEMORY};
     RecordingHost& h = makeHost();
     ASSERT_EQ(h.create(), S_OK);
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text, std::string("Not enough video memory.") + kSwitchTail);
-    EXPECT_EQ(messages.requests[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text, std::string("Not enough video memory.") + kSwitchTail);
+    EXPECT_EQ(messages.requests()[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     EXPECT_TRUE(logged("createDevice REF adapter 0 windowed 320x240"));
     EXPECT_EQ(h.currentAdapter().device().type, D3DDEVTYPE_REF);
     EXPECT_TRUE(h.ready());
@@ -155,9 +155,9 @@ TEST_F(RenderHostTest, FailedReferenceDeviceIsNotRetried) {
     direct3D->createResults = {E_FAIL, E_FAIL, E_FAIL};
     RecordingHost& h = makeHost();
     EXPECT_EQ(h.create(), E_FAIL);
-    ASSERT_EQ(messages.requests.size(), 2u); // the switch, then the exit
-    EXPECT_NE(messages.requests[0].text.find(kSwitchTail), std::string::npos);
-    EXPECT_NE(messages.requests[1].text.find(kExitTail), std::string::npos);
+    ASSERT_EQ(messages.requests().size(), 2u); // the switch, then the exit
+    EXPECT_NE(messages.requests()[0].text.find(kSwitchTail), std::string::npos);
+    EXPECT_NE(messages.requests()[1].text.find(kExitTail), std::string::npos);
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }),
               2);
@@ -178,10 +178,10 @@ TEST_F(RenderHostTest, NullReferenceDeviceWarnsAndGoesOn) {
     direct3D->adapters[0].types[D3DDEVTYPE_HAL].caps.primitiveMiscCaps = D3DPMISCCAPS_NULLREFERENCE;
     RecordingHost& h = makeHost();
     ASSERT_EQ(h.create(), S_OK);
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text.substr(0, 34), "Warning: Nothing will be rendered.");
-    EXPECT_EQ(messages.requests[0].text.back(), '\n'); // no tail
-    EXPECT_EQ(messages.requests[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text.substr(0, 34), "Warning: Nothing will be rendered.");
+    EXPECT_EQ(messages.requests()[0].text.back(), '\n'); // no tail
+    EXPECT_EQ(messages.requests()[0].style, ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 TEST_F(RenderHostTest, FrameAdvancesDrawsAndPresents) {
@@ -207,7 +207,7 @@ TEST_F(RenderHostTest, FailedDrawIsReturnedWithoutPresenting) {
     clock.ticks += 10;
     EXPECT_EQ(h.renderFrame(), E_FAIL);
     EXPECT_FALSE(logged("present"));
-    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_TRUE(messages.requests().empty());
 }
 
 TEST_F(RenderHostTest, LostWindowedDeviceWaitsThenResetsWithTheNewDesktopFormat) {
@@ -229,7 +229,7 @@ TEST_F(RenderHostTest, OtherCooperativeFailuresAreReturned) {
     RecordingHost& h = createdHost();
     direct3D->lastDevice->cooperativeLevels = {D3DERR_DRIVERINTERNALERROR};
     EXPECT_EQ(h.renderFrame(), D3DERR_DRIVERINTERNALERROR);
-    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_TRUE(messages.requests().empty());
 }
 
 // Each step of a reset that fails stops it there and hands its code back.
@@ -264,7 +264,7 @@ TEST_F(RenderHostTest, ResetStopsAtTheFirstFailingStep) {
             direct3D->lastDevice->resetResults = {E_OUTOFMEMORY};
         EXPECT_EQ(h.resetDevice(), E_OUTOFMEMORY);
         EXPECT_EQ(log, c.expected);
-        EXPECT_TRUE(messages.requests.empty()) << "a reset reports nothing itself";
+        EXPECT_TRUE(messages.requests().empty()) << "a reset reports nothing itself";
         h.hookResults.clear();
     }
 }
@@ -307,7 +307,7 @@ TEST_F(RenderHostTest, FailedSwitchToFullscreenStaysNotReadyUntilAPauseEnds) {
     direct3D->lastDevice->resetResults = {E_FAIL};
     EXPECT_EQ(h.switchWindowMode(), E_FAIL);
     EXPECT_FALSE(h.ready());
-    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_TRUE(messages.requests().empty());
     h.pause(true);
     h.pause(false);
     EXPECT_TRUE(h.ready());
@@ -343,7 +343,7 @@ TEST_F(RenderHostTest, FallBackWithoutAnyWindowedDeviceFailsSilently) {
     RecordingHost& h = createdHost();
     h.currentAdapter().device().canRenderWindowed = false;
     EXPECT_EQ(h.fallBackToWindowed(), E_FAIL);
-    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_TRUE(messages.requests().empty());
     EXPECT_TRUE(log.empty());
 }
 
@@ -352,8 +352,8 @@ TEST_F(RenderHostTest, RemainingReferencesAfterReleaseEndTheProgram) {
     RecordingDevice* device = direct3D->lastDevice;
     device->addRef(); // someone still holds the device
     EXPECT_EQ(h.fallBackToWindowed(), hr(0x8200000A));
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text,
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text,
               std::string("A D3D object has a non-zero reference\ncount (meaning things "
                           "were not properly\ncleaned up).") +
                   kExitTail);
@@ -365,8 +365,8 @@ TEST_F(RenderHostTest, FailedRebuildInFallBackEndsTheProgram) {
     RecordingHost& h = createdHost();
     direct3D->createResults = {E_OUTOFMEMORY};
     EXPECT_EQ(h.fallBackToWindowed(), E_OUTOFMEMORY);
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text, std::string("Not enough memory.") + kExitTail);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text, std::string("Not enough memory.") + kExitTail);
     EXPECT_FALSE(h.ready());
 }
 
@@ -398,19 +398,19 @@ TEST_F(RenderHostTest, ConfirmedChoiceThatFailsEndsTheProgram) {
     chooser.confirm = true;
     direct3D->createResults = {D3DERR_OUTOFVIDEOMEMORY};
     EXPECT_EQ(h.chooseDevice(), D3DERR_OUTOFVIDEOMEMORY);
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text, std::string("Not enough video memory.") + kExitTail);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text, std::string("Not enough video memory.") + kExitTail);
     EXPECT_EQ(log.back(), "closeMainWindow");
 
     direct3D->createResults.clear();
     ASSERT_EQ(h.fallBackToWindowed(), S_OK);
     RecordingDevice* held = direct3D->lastDevice;
     held->addRef();
-    messages.requests.clear();
+    messages.clear();
     log.clear();
     EXPECT_EQ(h.chooseDevice(), hr(0x8200000A));
-    ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_NE(messages.requests[0].text.find(kExitTail), std::string::npos);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_NE(messages.requests()[0].text.find(kExitTail), std::string::npos);
     EXPECT_FALSE(std::any_of(log.begin(), log.end(),
                              [](const std::string& e) { return e.rfind("createDevice", 0) == 0; }));
     EXPECT_EQ(held->release(), 0u);
@@ -421,10 +421,10 @@ TEST_F(RenderHostTest, FailedSwitchBeforeTheDialogEndsTheProgram) {
     ASSERT_EQ(h.switchWindowMode(), S_OK);
     direct3D->lastDevice->resetResults = {E_FAIL};
     direct3D->createResults = {E_FAIL};
-    messages.requests.clear();
+    messages.clear();
     EXPECT_EQ(h.chooseDevice(), E_FAIL);
-    ASSERT_FALSE(messages.requests.empty());
-    EXPECT_EQ(messages.requests.back().text, std::string("Could not reset the Direct3D device.") + kExitTail);
+    ASSERT_FALSE(messages.requests().empty());
+    EXPECT_EQ(messages.requests().back().text, std::string("Could not reset the Direct3D device.") + kExitTail);
     EXPECT_FALSE(logged("dialog confirmed"));
     EXPECT_FALSE(logged("dialog cancelled"));
 }

@@ -1,5 +1,5 @@
-#include "editor/render/bmp_reader.h"
-#include "editor/render/fill_from_picture.h"
+#include "editor/picture/bmp_reader.h"
+#include "editor/picture/fill_from_picture.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"

@@ -1,7 +1,7 @@
 #include "editor/model/install_script.h"
 
 #include "editor/model/show_warning.h"
-#include "editor/model/text_numbers.h"
+#include "platform/base/leading_decimal.h"
 #include "platform/win/file_system.h"
 
 namespace {

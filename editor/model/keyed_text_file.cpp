@@ -1,7 +1,7 @@
 #include "editor/model/keyed_text_file.h"
 
 #include "editor/model/text_lines.h"
-#include "editor/model/text_numbers.h"
+#include "platform/base/ascii_case.h"
 #include "platform/win/file_system.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "editor/model/texture_entry.h"
 
-#include "editor/model/text_numbers.h"
+#include "platform/base/ascii_case.h"
+#include "platform/base/leading_decimal.h"
 
 #include <cctype>
 

@@ -2,6 +2,8 @@
 
 #include "editor/model/keyed_text_file.h"
 #include "editor/model/text_numbers.h"
+#include "platform/base/ascii_case.h"
+#include "platform/base/leading_decimal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -88,6 +88,83 @@ std::uint32_t initialMode(const std::vector<ModeRecord>& modes) {
     return any640 ? chosen : 0;
 }
 
+// The vertex processing kinds to try, the most capable first.
+std::vector<std::uint32_t> vertexProcessingChoices(const Caps& caps) {
+    std::vector<std::uint32_t> behaviors;
+    if (caps.devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
+        if (caps.devCaps & D3DDEVCAPS_PUREDEVICE)
+            behaviors.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE);
+        behaviors.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING);
+        behaviors.push_back(D3DCREATE_MIXED_VERTEXPROCESSING);
+    }
+    behaviors.push_back(D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+    return behaviors;
+}
+
+// Per scanned format (the desktop's first): whether the device runs it, with which vertex processing
+// the host accepts, and with which depth buffer.
+std::vector<UsableFormat> usableFormats(CRenderHost& host, std::uint32_t ordinal, const DeviceRecord& device,
+                                        const std::vector<Format>& formats, HardwareMarks& marks) {
+    const bool hardware = device.type == D3DDEVTYPE_HAL;
+    const bool canWindow = (device.caps.caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
+    std::vector<UsableFormat> usable(formats.size());
+    for (std::size_t f = 0; f < formats.size(); ++f) {
+        const Format format = formats[f];
+        if (failed(host.direct3D()->checkDeviceType(ordinal, device.type, format, format, false)))
+            continue;
+        if (hardware) {
+            marks.found = true;
+            if (canWindow) {
+                marks.windowed = true;
+                if (f == 0)
+                    marks.windowedOnDesktop = true;
+            }
+        }
+        bool accepted = false;
+        for (std::uint32_t behavior : vertexProcessingChoices(device.caps))
+            if (succeeded(host.acceptDevice(device.caps, behavior, format))) {
+                usable[f].behavior = behavior;
+                accepted = true;
+                break;
+            }
+        if (!accepted)
+            continue;
+        if (host.settings().useDepthBuffer &&
+            !host.pickDepthFormat(ordinal, device.type, format, &usable[f].depthFormat))
+            continue;
+        usable[f].usable = true;
+    }
+    return usable;
+}
+
+// The scanned modes whose format the device can use, in the scanned order, up to the capacity.
+void addModes(DeviceRecord& device, const std::vector<DisplayMode>& modes, const std::vector<Format>& formats,
+              const std::vector<UsableFormat>& usable, HardwareMarks& marks) {
+    for (const DisplayMode& mode : modes)
+        for (std::size_t f = 0; f < formats.size(); ++f) {
+            if (mode.format != formats[f] || !usable[f].usable)
+                continue;
+            if (device.modes.size() >= kMaxModesPerDevice)
+                break;
+            device.modes.push_back({mode.width, mode.height, mode.format, usable[f].behavior, usable[f].depthFormat});
+            if (device.type == D3DDEVTYPE_HAL)
+                marks.hasMode = true;
+        }
+}
+
+// Why only the reference device was chosen.
+HRESULT referenceDeviceWarning(const HardwareMarks& marks) {
+    if (!marks.found)
+        return render_error::noHardwareDevice;
+    if (!marks.hasMode)
+        return render_error::hardwareLacksFunctionality;
+    if (!marks.windowed)
+        return render_error::hardwareCannotRenderWindowed;
+    if (!marks.windowedOnDesktop)
+        return render_error::hardwareCannotWindowOnDesktop;
+    return render_error::hardwareLacksFunctionalityOnDesktop;
+}
+
 } // namespace
 
 bool CRenderHost::pickDepthFormat(std::uint32_t adapter, DeviceType type, Format format,
@@ -127,58 +204,10 @@ HRESULT CRenderHost::enumerateDevices() {
             device.type = deviceType.type;
             device.name = deviceType.name;
             direct3D_->getDeviceCaps(ordinal, device.type, &device.caps);
-            const bool hardware = device.type == D3DDEVTYPE_HAL;
-            const bool canWindow = (device.caps.caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
-
-            std::vector<UsableFormat> usable(formats.size());
-            for (std::size_t f = 0; f < formats.size(); ++f) {
-                const Format format = formats[f];
-                if (failed(direct3D_->checkDeviceType(ordinal, device.type, format, format, false)))
-                    continue;
-                if (hardware) {
-                    marks.found = true;
-                    if (canWindow) {
-                        marks.windowed = true;
-                        if (f == 0)
-                            marks.windowedOnDesktop = true;
-                    }
-                }
-                std::vector<std::uint32_t> behaviors;
-                if (device.caps.devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-                    if (device.caps.devCaps & D3DDEVCAPS_PUREDEVICE)
-                        behaviors.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE);
-                    behaviors.push_back(D3DCREATE_HARDWARE_VERTEXPROCESSING);
-                    behaviors.push_back(D3DCREATE_MIXED_VERTEXPROCESSING);
-                }
-                behaviors.push_back(D3DCREATE_SOFTWARE_VERTEXPROCESSING);
-                bool accepted = false;
-                for (std::uint32_t behavior : behaviors)
-                    if (succeeded(acceptDevice(device.caps, behavior, format))) {
-                        usable[f].behavior = behavior;
-                        accepted = true;
-                        break;
-                    }
-                if (!accepted)
-                    continue;
-                if (settings_.useDepthBuffer &&
-                    !pickDepthFormat(ordinal, device.type, format, &usable[f].depthFormat))
-                    continue;
-                usable[f].usable = true;
-            }
-
-            for (const DisplayMode& mode : modes)
-                for (std::size_t f = 0; f < formats.size(); ++f) {
-                    if (mode.format != formats[f] || !usable[f].usable)
-                        continue;
-                    if (device.modes.size() >= kMaxModesPerDevice)
-                        break;
-                    device.modes.push_back(
-                        {mode.width, mode.height, mode.format, usable[f].behavior, usable[f].depthFormat});
-                    if (hardware)
-                        marks.hasMode = true;
-                }
+            const std::vector<UsableFormat> usable = usableFormats(*this, ordinal, device, formats, marks);
+            addModes(device, modes, formats, usable, marks);
             device.currentMode = initialMode(device.modes);
-            if (usable[0].usable && canWindow) {
+            if (usable[0].usable && (device.caps.caps2 & D3DCAPS2_CANRENDERWINDOWED)) {
                 device.canRenderWindowed = true;
                 device.windowed = true;
             }
@@ -191,29 +220,11 @@ HRESULT CRenderHost::enumerateDevices() {
     if (adapters_.empty())
         return render_error::noCompatibleDevices;
 
-    bool chosen = false;
-    for (std::uint32_t a = 0; a < adapters_.size() && !chosen; ++a)
-        for (std::uint32_t d = 0; d < adapters_[a].devices.size() && !chosen; ++d)
-            if (adapters_[a].devices[d].windowed) {
-                currentAdapter_ = a;
-                adapters_[a].currentDevice = d;
-                chosen = true;
-            }
-    if (!chosen)
+    if (!selectFirstDevice(&DeviceRecord::windowed))
         return render_error::noWindowableDevices;
     windowed_ = true;
 
-    if (currentAdapter().device().type == D3DDEVTYPE_REF) {
-        HRESULT warning = render_error::hardwareLacksFunctionalityOnDesktop;
-        if (!marks.found)
-            warning = render_error::noHardwareDevice;
-        else if (!marks.hasMode)
-            warning = render_error::hardwareLacksFunctionality;
-        else if (!marks.windowed)
-            warning = render_error::hardwareCannotRenderWindowed;
-        else if (!marks.windowedOnDesktop)
-            warning = render_error::hardwareCannotWindowOnDesktop;
-        reportError(warning, ErrorKind::switchToReference);
-    }
+    if (currentAdapter().device().type == D3DDEVTYPE_REF)
+        reportError(referenceDeviceWarning(marks), ErrorKind::switchToReference);
     return S_OK;
 }

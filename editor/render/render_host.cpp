@@ -291,18 +291,8 @@ HRESULT CRenderHost::switchWindowMode() {
 }
 
 HRESULT CRenderHost::fallBackToWindowed() {
-    if (!currentAdapter().device().canRenderWindowed) {
-        bool found = false;
-        for (std::uint32_t a = 0; a < adapters_.size() && !found; ++a)
-            for (std::uint32_t d = 0; d < adapters_[a].devices.size() && !found; ++d)
-                if (adapters_[a].devices[d].canRenderWindowed) {
-                    currentAdapter_ = a;
-                    adapters_[a].currentDevice = d;
-                    found = true;
-                }
-        if (!found)
-            return E_FAIL;
-    }
+    if (!currentAdapter().device().canRenderWindowed && !selectFirstDevice(&DeviceRecord::canRenderWindowed))
+        return E_FAIL;
     currentAdapter().device().windowed = true;
     windowed_ = true;
     ready_ = false;
@@ -312,6 +302,17 @@ HRESULT CRenderHost::fallBackToWindowed() {
         return result;
     ready_ = true;
     return S_OK;
+}
+
+bool CRenderHost::selectFirstDevice(bool DeviceRecord::*flag) {
+    for (std::uint32_t a = 0; a < adapters_.size(); ++a)
+        for (std::uint32_t d = 0; d < adapters_[a].devices.size(); ++d)
+            if (adapters_[a].devices[d].*flag) {
+                currentAdapter_ = a;
+                adapters_[a].currentDevice = d;
+                return true;
+            }
+    return false;
 }
 
 // A new device for the changed choice; a failure ends the program.

@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/render/device_chooser.h"
 #include "editor/render/device_records.h"
 #include "editor/render/frame_timer.h"
 #include "editor/render/render_windows.h"
@@ -118,6 +119,8 @@ private:
     void readBackBufferDesc();
     void applyCursorConfinement();
     bool releaseDevice(); // false when references remain
+    // Makes the first device, adapters in order, that has the flag set the current one; false when none has.
+    bool selectFirstDevice(bool DeviceRecord::*flag);
     d3d::HRESULT rebuildDevice();
     void releaseDirect3D();
 

@@ -21,12 +21,3 @@ public:
     // Asks the main window to close, which ends the program.
     virtual void closeMainWindow() = 0;
 };
-
-// The device-selection dialog, shown on the host's adapter list.
-class CRenderHost;
-class DeviceChooser {
-public:
-    virtual ~DeviceChooser() = default;
-    // True when the user confirmed a changed choice; false when cancelled or not shown.
-    virtual bool chooseDevice(CRenderHost& host, d3d::WindowHandle owner) = 0;
-};

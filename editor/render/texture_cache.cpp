@@ -1,7 +1,7 @@
 #include "editor/render/texture_cache.h"
 
-#include "editor/model/text_numbers.h"
-#include "editor/render/keyed_texture.h"
+#include "platform/base/ascii_case.h"
+#include "editor/picture/keyed_texture.h"
 #include "editor/render/preview_mesh.h"
 #include "platform/d3dx/texture_creation.h"
 

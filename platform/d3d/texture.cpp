@@ -1,38 +1,27 @@
 #include "platform/d3d/texture.h"
+#include "platform/d3d/format_info.h"
 #include <algorithm>
 #include <new>
 
 namespace d3d {
 
 bool isBlockCompressed(Format format) {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
-           format == D3DFMT_DXT5;
+    const FormatInfo* info = formatInfo(format);
+    return info && info->blockBytes != 0;
 }
 
 bool isTextureFormat(Format format) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-        return true;
-    default:
-        return isBlockCompressed(format);
-    }
+    const FormatInfo* info = formatInfo(format);
+    return info && info->texture;
 }
-
-namespace {
-std::uint32_t bytesPerPixel(Format format) {
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2;
-}
-} // namespace
 
 std::uint32_t rowPitch(Format format, std::uint32_t width) {
-    if (isBlockCompressed(format))
-        return std::max(1u, (width + 3) / 4) * (format == D3DFMT_DXT1 ? 8u : 16u);
-    return width * bytesPerPixel(format);
+    const FormatInfo* info = formatInfo(format);
+    if (!info)
+        return 0;
+    if (info->blockBytes != 0)
+        return std::max(1u, (width + 3) / 4) * info->blockBytes;
+    return width * (info->bitsPerPixel / 8);
 }
 
 std::uint32_t levelSize(Format format, std::uint32_t width, std::uint32_t height) {

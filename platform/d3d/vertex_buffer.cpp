@@ -13,14 +13,14 @@ bool VertexBuffer::allocate(std::uint32_t length) {
     return true;
 }
 
-HRESULT VertexBuffer::create(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat, Pool pool,
+HRESULT VertexBuffer::create(std::uint32_t length, std::uint32_t, std::uint32_t vertexFormat, Pool pool,
                              VertexBuffer** buffer) {
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0)
         return D3DERR_INVALIDCALL;
-    auto* created = new (std::nothrow) VertexBuffer(usage, vertexFormat, pool);
+    auto* created = new (std::nothrow) VertexBuffer(vertexFormat, pool);
     if (!created)
         return E_OUTOFMEMORY;
     if (!created->allocate(length)) {

@@ -10,7 +10,8 @@ namespace d3d {
 // uploads them when they are drawn and watches changeCount() to know when its copy is stale.
 class VertexBuffer : public Unknown {
 public:
-    // Fails with D3DERR_INVALIDCALL for length 0 and E_OUTOFMEMORY when the bytes cannot be had.
+    // usage changes nothing: every buffer is written and drawn alike. Fails with D3DERR_INVALIDCALL
+    // for length 0 and E_OUTOFMEMORY when the bytes cannot be had.
     static HRESULT create(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat, Pool pool,
                           VertexBuffer** buffer);
 
@@ -20,23 +21,19 @@ public:
 
     std::uint32_t length() const { return static_cast<std::uint32_t>(bytes_.size()); }
     std::uint32_t vertexFormat() const { return vertexFormat_; }
-    std::uint32_t usage() const { return usage_; }
     Pool pool() const { return pool_; }
     const std::uint8_t* data() const { return bytes_.data(); }
-    bool isLocked() const { return locked_; }
     // Goes up with every unlock.
     std::uint64_t changeCount() const { return changes_; }
 
 protected:
-    VertexBuffer(std::uint32_t usage, std::uint32_t vertexFormat, Pool pool)
-        : usage_(usage), vertexFormat_(vertexFormat), pool_(pool) {}
+    VertexBuffer(std::uint32_t vertexFormat, Pool pool) : vertexFormat_(vertexFormat), pool_(pool) {}
     ~VertexBuffer() override = default;
     // For devices that derive their own buffers; false when the bytes cannot be had.
     bool allocate(std::uint32_t length);
 
 private:
     std::vector<std::uint8_t> bytes_;
-    std::uint32_t usage_;
     std::uint32_t vertexFormat_;
     Pool pool_;
     bool locked_ = false;

@@ -59,6 +59,78 @@ bool fileHoldsPixels(const BmpHeader& header, std::size_t fileSize) {
     return bmpStoredRowSize(header.width, header.bitsPerPixel) * header.height <= available;
 }
 
+// The size fields of a core (12-byte) or info (40 bytes and more) header, signed as stored.
+struct HeaderFields {
+    std::int64_t width = 0, height = 0;
+    std::uint16_t planes = 0;
+    std::uint32_t coloursUsed = 0;
+};
+
+bool readHeaderFields(ByteReader& reader, std::uint32_t headerSize, BmpHeader& header, HeaderFields& fields) {
+    if (headerSize == 12) {
+        std::uint16_t w = 0, h = 0;
+        if (!reader.readU16(w) || !reader.readU16(h) || !reader.readU16(fields.planes) ||
+            !reader.readU16(header.bitsPerPixel))
+            return false;
+        fields.width = w;
+        fields.height = h;
+        header.coreHeader = true;
+        return true;
+    }
+    if (headerSize < 40 || headerSize > 1024)
+        return false;
+    std::int32_t w = 0, h = 0;
+    std::uint32_t imageSize = 0, xDensity = 0, yDensity = 0, important = 0;
+    if (!reader.readI32(w) || !reader.readI32(h) || !reader.readU16(fields.planes) ||
+        !reader.readU16(header.bitsPerPixel) || !reader.readU32(header.compression) || !reader.readU32(imageSize) ||
+        !reader.readU32(xDensity) || !reader.readU32(yDensity) || !reader.readU32(fields.coloursUsed) ||
+        !reader.readU32(important))
+        return false;
+    fields.width = w;
+    fields.height = h;
+    return true;
+}
+
+// Bit fields after the header (behind a 40-byte header they follow it, and afterHeader moves past
+// them), or a version 4 or 5 header's alpha for plain 32-bit pixels.
+bool readChannelMasks(ByteReader& reader, std::uint32_t headerSize, BmpHeader& header, std::size_t& afterHeader) {
+    if (header.compression == kBmpBitfields || header.compression == kBmpAlphaBitfields) {
+        const bool withAlpha = header.compression == kBmpAlphaBitfields || headerSize >= 56;
+        if (headerSize == 40 && !readMasks(reader, header, withAlpha))
+            return false;
+        if (headerSize >= 52 && !readMasks(reader, header, withAlpha))
+            return false;
+        if (headerSize == 40)
+            afterHeader += withAlpha ? 16 : 12;
+        return header.redMask != 0 || header.greenMask != 0 || header.blueMask != 0;
+    }
+    if (headerSize >= 56 && header.bitsPerPixel == 32 && header.compression == kBmpRgb) {
+        std::uint32_t masks[4] = {};
+        for (std::uint32_t& mask : masks)
+            if (!reader.readU32(mask))
+                return false;
+        if (masks[3] == 0xFF000000)
+            header.alphaMask = masks[3];
+    }
+    return true;
+}
+
+// Where the palette of a picture of up to 8 bits lies and how many entries it has; false when the
+// file cannot hold it.
+bool placePalette(BmpHeader& header, std::uint32_t coloursUsed, std::size_t afterHeader, std::size_t fileSize) {
+    const std::uint32_t most = 1u << header.bitsPerPixel;
+    if (coloursUsed > most)
+        return false;
+    header.paletteEntries = coloursUsed == 0 ? most : coloursUsed;
+    // A core header has no colour count: the palette fills the gap before the pixels.
+    if (header.coreHeader && header.pixelOffset > afterHeader)
+        header.paletteEntries =
+            std::min<std::uint32_t>(most, static_cast<std::uint32_t>((header.pixelOffset - afterHeader) / 3));
+    header.paletteOffset = static_cast<std::uint32_t>(afterHeader);
+    const std::size_t paletteBytes = std::size_t{header.paletteEntries} * (header.coreHeader ? 3 : 4);
+    return afterHeader + paletteBytes <= fileSize;
+}
+
 } // namespace
 
 std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
@@ -69,77 +141,26 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file) {
     if (!reader.readU8(b) || !reader.readU8(m) || b != 'B' || m != 'M' || !reader.readU32(fileSize) ||
         !reader.readU32(reserved) || !reader.readU32(header.pixelOffset) || !reader.readU32(headerSize))
         return std::nullopt;
-    std::int64_t width = 0, height = 0;
-    std::uint16_t planes = 0;
-    std::uint32_t coloursUsed = 0;
-    if (headerSize == 12) {
-        std::uint16_t w = 0, h = 0;
-        if (!reader.readU16(w) || !reader.readU16(h) || !reader.readU16(planes) || !reader.readU16(header.bitsPerPixel))
-            return std::nullopt;
-        width = w;
-        height = h;
-        header.coreHeader = true;
-    } else if (headerSize >= 40 && headerSize <= 1024) {
-        std::int32_t w = 0, h = 0;
-        std::uint32_t imageSize = 0, xDensity = 0, yDensity = 0, important = 0;
-        if (!reader.readI32(w) || !reader.readI32(h) || !reader.readU16(planes) || !reader.readU16(header.bitsPerPixel) ||
-            !reader.readU32(header.compression) || !reader.readU32(imageSize) || !reader.readU32(xDensity) ||
-            !reader.readU32(yDensity) || !reader.readU32(coloursUsed) || !reader.readU32(important))
-            return std::nullopt;
-        width = w;
-        height = h;
-    } else {
+    HeaderFields fields;
+    if (!readHeaderFields(reader, headerSize, header, fields))
         return std::nullopt;
-    }
-    if (planes != 1 || width <= 0 || height == 0)
+    if (fields.planes != 1 || fields.width <= 0 || fields.height == 0)
         return std::nullopt;
-    header.topDown = height < 0;
-    height = height < 0 ? -height : height;
-    if (width > kMaxPictureSide || height > kMaxPictureSide)
+    header.topDown = fields.height < 0;
+    const std::int64_t height = fields.height < 0 ? -fields.height : fields.height;
+    if (fields.width > kMaxPictureSide || height > kMaxPictureSide)
         return std::nullopt;
-    header.width = static_cast<std::uint32_t>(width);
+    header.width = static_cast<std::uint32_t>(fields.width);
     header.height = static_cast<std::uint32_t>(height);
     if (!validBitsFor(header))
         return std::nullopt;
 
     setDefaultMasks(header);
     std::size_t afterHeader = 14 + std::size_t{headerSize};
-    if (header.compression == kBmpBitfields || header.compression == kBmpAlphaBitfields) {
-        const bool withAlpha = header.compression == kBmpAlphaBitfields || headerSize >= 56;
-        if (headerSize == 40 && !readMasks(reader, header, withAlpha))
-            return std::nullopt;
-        if (headerSize >= 52 && !readMasks(reader, header, withAlpha))
-            return std::nullopt;
-        if (headerSize == 40)
-            afterHeader += withAlpha ? 16 : 12;
-        if (header.redMask == 0 && header.greenMask == 0 && header.blueMask == 0)
-            return std::nullopt;
-    } else if (headerSize >= 56 && header.bitsPerPixel == 32 && header.compression == kBmpRgb) {
-        // A version 4 or 5 header may declare alpha for plain 32-bit pixels.
-        std::uint32_t masks[4] = {};
-        for (std::uint32_t& mask : masks)
-            if (!reader.readU32(mask))
-                return std::nullopt;
-        if (masks[3] == 0xFF000000)
-            header.alphaMask = masks[3];
-    }
-    if (afterHeader > file.size())
+    if (!readChannelMasks(reader, headerSize, header, afterHeader) || afterHeader > file.size())
         return std::nullopt;
-
-    if (header.bitsPerPixel <= 8) {
-        const std::uint32_t most = 1u << header.bitsPerPixel;
-        if (coloursUsed > most)
-            return std::nullopt;
-        header.paletteEntries = coloursUsed == 0 ? most : coloursUsed;
-        // A core header has no colour count: the palette fills the gap before the pixels.
-        if (header.coreHeader && header.pixelOffset > afterHeader)
-            header.paletteEntries = std::min<std::uint32_t>(
-                most, static_cast<std::uint32_t>((header.pixelOffset - afterHeader) / 3));
-        header.paletteOffset = static_cast<std::uint32_t>(afterHeader);
-        const std::size_t paletteBytes = std::size_t{header.paletteEntries} * (header.coreHeader ? 3 : 4);
-        if (afterHeader + paletteBytes > file.size())
-            return std::nullopt;
-    }
+    if (header.bitsPerPixel <= 8 && !placePalette(header, fields.coloursUsed, afterHeader, file.size()))
+        return std::nullopt;
     if (!fileHoldsPixels(header, file.size()))
         return std::nullopt;
     return header;

@@ -1,13 +1,13 @@
 #include "platform/d3dx/dds_file.h"
 #include "platform/base/byte_reader.h"
+#include "platform/d3d/format_info.h"
 #include "platform/d3dx/image.h"
-#include <array>
+#include <bit>
 
 namespace d3dx {
 namespace {
 
 constexpr std::uint32_t kMagic = d3d::makeFourCC('D', 'D', 'S', ' ');
-constexpr std::uint32_t kHeaderSize = 124, kPixelFormatSize = 32;
 
 constexpr std::uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8,
                         DDSD_PIXELFORMAT = 0x1000, DDSD_MIPMAPCOUNT = 0x20000, DDSD_LINEARSIZE = 0x80000;
@@ -15,36 +15,42 @@ constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_FOURCC = 0x4, DDPF_RGB = 0x
 constexpr std::uint32_t DDSCAPS_COMPLEX = 0x8, DDSCAPS_TEXTURE = 0x1000, DDSCAPS_MIPMAP = 0x400000;
 constexpr std::uint32_t DDSCAPS2_CUBEMAP = 0x200, DDSCAPS2_VOLUME = 0x200000;
 
-struct PixelLayout {
-    d3d::Format format;
-    std::uint32_t flags, bits, red, green, blue, alpha;
+// The classic header after the magic, as the file holds it (little-endian, no DX10 extension).
+#pragma pack(push, 1)
+struct DdsPixelFormat {
+    std::uint32_t size, flags, fourCC, rgbBitCount, redMask, greenMask, blueMask, alphaMask;
 };
+struct DdsHeader {
+    std::uint32_t size, flags, height, width, pitchOrLinearSize, depth, mipMapCount;
+    std::uint32_t reserved1[11];
+    DdsPixelFormat pixelFormat;
+    std::uint32_t caps, caps2, caps3, caps4, reserved2;
+};
+#pragma pack(pop)
+static_assert(sizeof(DdsPixelFormat) == 32 && sizeof(DdsHeader) == 124);
+static_assert(std::endian::native == std::endian::little, "the header is read and written as it lies in memory");
 
-// The uncompressed formats by their channel masks.
-constexpr std::array<PixelLayout, 6> kLayouts{{
-    {d3d::D3DFMT_A8R8G8B8, DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-    {d3d::D3DFMT_X8R8G8B8, DDPF_RGB, 32, 0xFF0000, 0xFF00, 0xFF, 0},
-    {d3d::D3DFMT_R5G6B5, DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0},
-    {d3d::D3DFMT_A1R5G5B5, DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
-    {d3d::D3DFMT_X1R5G5B5, DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0},
-    {d3d::D3DFMT_A4R4G4B4, DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
-}};
-
-d3d::Format formatOf(std::uint32_t flags, std::uint32_t fourCC, std::uint32_t bits, std::uint32_t red,
-                     std::uint32_t green, std::uint32_t blue, std::uint32_t alpha) {
-    if (flags & DDPF_FOURCC) {
-        const auto format = static_cast<d3d::Format>(fourCC);
+d3d::Format formatOf(const DdsPixelFormat& pf) {
+    if (pf.flags & DDPF_FOURCC) {
+        const auto format = static_cast<d3d::Format>(pf.fourCC);
         return d3d::isBlockCompressed(format) ? format : d3d::D3DFMT_UNKNOWN;
     }
-    if (!(flags & DDPF_RGB))
+    if (!(pf.flags & DDPF_RGB))
         return d3d::D3DFMT_UNKNOWN;
-    if (!(flags & DDPF_ALPHAPIXELS))
-        alpha = 0;
-    for (const PixelLayout& layout : kLayouts)
-        if (layout.bits == bits && layout.red == red && layout.green == green && layout.blue == blue &&
-            layout.alpha == alpha)
-            return layout.format;
+    const std::uint32_t alpha = pf.flags & DDPF_ALPHAPIXELS ? pf.alphaMask : 0;
+    for (const d3d::FormatInfo& info : d3d::formatTable())
+        if (info.texture && info.blockBytes == 0 && info.bitsPerPixel == pf.rgbBitCount &&
+            info.redMask == pf.redMask && info.greenMask == pf.greenMask && info.blueMask == pf.blueMask &&
+            info.alphaMask == alpha)
+            return info.format;
     return d3d::D3DFMT_UNKNOWN;
+}
+
+DdsPixelFormat pixelFormatOf(const d3d::FormatInfo& info) {
+    if (info.blockBytes != 0)
+        return {sizeof(DdsPixelFormat), DDPF_FOURCC, info.format, 0, 0, 0, 0, 0};
+    return {sizeof(DdsPixelFormat), DDPF_RGB | (info.alphaMask ? DDPF_ALPHAPIXELS : 0), 0, info.bitsPerPixel,
+            info.redMask, info.greenMask, info.blueMask, info.alphaMask};
 }
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -56,27 +62,22 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 std::optional<DdsFile> readDdsHeader(std::span<const std::uint8_t> file, std::uint32_t* mipLevels) {
     ByteReader reader(file);
-    std::uint32_t magic = 0, size = 0, flags = 0, height = 0, width = 0, pitch = 0, depth = 0, mips = 0;
-    if (!reader.readU32(magic) || magic != kMagic || !reader.readU32(size) || size != kHeaderSize ||
-        !reader.readU32(flags) || !reader.readU32(height) || !reader.readU32(width) || !reader.readU32(pitch) ||
-        !reader.readU32(depth) || !reader.readU32(mips) || !reader.skip(11 * 4))
+    std::uint32_t magic = 0;
+    DdsHeader header;
+    if (!reader.readU32(magic) || magic != kMagic || !reader.readBytes(&header, sizeof header) ||
+        header.size != sizeof(DdsHeader) || header.pixelFormat.size != sizeof(DdsPixelFormat))
         return std::nullopt;
-    std::uint32_t pfSize = 0, pfFlags = 0, fourCC = 0, bits = 0, red = 0, green = 0, blue = 0, alpha = 0;
-    std::uint32_t caps = 0, caps2 = 0;
-    if (!reader.readU32(pfSize) || pfSize != kPixelFormatSize || !reader.readU32(pfFlags) || !reader.readU32(fourCC) ||
-        !reader.readU32(bits) || !reader.readU32(red) || !reader.readU32(green) || !reader.readU32(blue) ||
-        !reader.readU32(alpha) || !reader.readU32(caps) || !reader.readU32(caps2) || !reader.skip(3 * 4))
-        return std::nullopt;
+    const std::uint32_t width = header.width, height = header.height;
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)))
+        (header.caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)))
         return std::nullopt;
     DdsFile dds;
-    dds.format = formatOf(pfFlags, fourCC, bits, red, green, blue, alpha);
+    dds.format = formatOf(header.pixelFormat);
     if (dds.format == d3d::D3DFMT_UNKNOWN)
         return std::nullopt;
     dds.width = width;
     dds.height = height;
-    std::uint32_t levels = (flags & DDSD_MIPMAPCOUNT) && mips > 0 ? mips : 1;
+    std::uint32_t levels = (header.flags & DDSD_MIPMAPCOUNT) && header.mipMapCount > 0 ? header.mipMapCount : 1;
     if (levels > d3d::fullChainLength(width, height))
         return std::nullopt;
     if (mipLevels)
@@ -90,7 +91,7 @@ std::optional<DdsFile> readDds(std::span<const std::uint8_t> file) {
     if (!dds)
         return std::nullopt;
     ByteReader reader(file);
-    reader.seek(4 + kHeaderSize);
+    reader.seek(4 + sizeof(DdsHeader));
     for (std::uint32_t i = 0; i < levels; ++i) {
         const std::uint32_t w = std::max(1u, dds->width >> i), h = std::max(1u, dds->height >> i);
         std::span<const std::uint8_t> bytes;
@@ -102,43 +103,25 @@ std::optional<DdsFile> readDds(std::span<const std::uint8_t> file) {
 }
 
 std::vector<std::uint8_t> writeDds(const d3d::Texture& texture) {
-    const d3d::Format format = texture.format();
+    const d3d::FormatInfo& info = *d3d::formatInfo(texture.format());
     const std::uint32_t width = texture.levelWidth(0), height = texture.levelHeight(0);
-    const bool compressed = d3d::isBlockCompressed(format);
+    const bool compressed = info.blockBytes != 0;
     const std::uint32_t levels = texture.levelCount();
+    DdsHeader header{};
+    header.size = sizeof header;
+    header.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | (levels > 1 ? DDSD_MIPMAPCOUNT : 0) |
+                   (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
+    header.height = height;
+    header.width = width;
+    header.pitchOrLinearSize =
+        compressed ? d3d::levelSize(info.format, width, height) : d3d::rowPitch(info.format, width);
+    header.mipMapCount = levels;
+    header.pixelFormat = pixelFormatOf(info);
+    header.caps = DDSCAPS_TEXTURE | (levels > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
     std::vector<std::uint8_t> out;
     put32(out, kMagic);
-    put32(out, kHeaderSize);
-    put32(out, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | (levels > 1 ? DDSD_MIPMAPCOUNT : 0) |
-                   (compressed ? DDSD_LINEARSIZE : DDSD_PITCH));
-    put32(out, height);
-    put32(out, width);
-    put32(out, compressed ? d3d::levelSize(format, width, height) : d3d::rowPitch(format, width));
-    put32(out, 0);      // depth
-    put32(out, levels); // mip map count
-    for (int i = 0; i < 11; ++i)
-        put32(out, 0);
-    put32(out, kPixelFormatSize);
-    if (compressed) {
-        put32(out, DDPF_FOURCC);
-        put32(out, format);
-        for (int i = 0; i < 5; ++i)
-            put32(out, 0);
-    } else {
-        for (const PixelLayout& layout : kLayouts)
-            if (layout.format == format) {
-                put32(out, layout.flags);
-                put32(out, 0);
-                put32(out, layout.bits);
-                put32(out, layout.red);
-                put32(out, layout.green);
-                put32(out, layout.blue);
-                put32(out, layout.alpha);
-            }
-    }
-    put32(out, DDSCAPS_TEXTURE | (levels > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0));
-    for (int i = 0; i < 4; ++i)
-        put32(out, 0); // caps 2 to 4, reserved
+    const auto* headerBytes = reinterpret_cast<const std::uint8_t*>(&header);
+    out.insert(out.end(), headerBytes, headerBytes + sizeof header);
     for (std::uint32_t i = 0; i < levels; ++i) {
         const auto bytes = texture.levelBytes(i);
         out.insert(out.end(), bytes.begin(), bytes.end());

@@ -1,4 +1,6 @@
 #include "platform/d3dx/pixel_codec.h"
+#include "platform/d3d/block_decompression.h"
+#include "platform/d3d/format_info.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
@@ -12,77 +14,55 @@ namespace {
 std::uint32_t quantise(std::uint8_t value, std::uint32_t maximum) {
     return (value * maximum + 127) / 255;
 }
-// Bit replication, as graphics hardware widens 4, 5 and 6-bit channels.
+// Bit replication, as graphics hardware widens 1, 4, 5 and 6-bit channels.
 std::uint8_t expand(std::uint32_t value, std::uint32_t maximum) {
     const int bits = std::bit_width(maximum);
-    return static_cast<std::uint8_t>(value << (8 - bits) | value >> (2 * bits - 8));
+    std::uint32_t widened = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits)
+        widened = widened << bits | value;
+    return static_cast<std::uint8_t>(widened >> (filled - 8));
 }
 
-std::uint32_t packPixel(d3d::Format format, const std::uint8_t* p) {
-    switch (format) {
-    case d3d::D3DFMT_A8R8G8B8:
-        return std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-    case d3d::D3DFMT_X8R8G8B8:
-        return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-    case d3d::D3DFMT_R5G6B5:
-        return quantise(p[0], 31) << 11 | quantise(p[1], 63) << 5 | quantise(p[2], 31);
-    case d3d::D3DFMT_A1R5G5B5:
-    case d3d::D3DFMT_X1R5G5B5: {
-        const bool opaque = format == d3d::D3DFMT_X1R5G5B5 || p[3] >= 128;
-        return (opaque ? 0x8000u : 0) | quantise(p[0], 31) << 10 | quantise(p[1], 31) << 5 |
-               quantise(p[2], 31);
-    }
-    case d3d::D3DFMT_A4R4G4B4:
-        return quantise(p[3], 15) << 12 | quantise(p[0], 15) << 8 | quantise(p[1], 15) << 4 |
-               quantise(p[2], 15);
-    default:
-        return 0;
-    }
+// The four channels of an RGBA pixel and the masks that place them in a stored pixel.
+std::array<std::uint32_t, 4> channelMasks(const d3d::FormatInfo& info) {
+    return {info.redMask, info.greenMask, info.blueMask, info.alphaMask};
 }
 
-void unpackPixel(d3d::Format format, std::uint32_t v, std::uint8_t* p) {
-    switch (format) {
-    case d3d::D3DFMT_A8R8G8B8:
-    case d3d::D3DFMT_X8R8G8B8:
-        p[0] = static_cast<std::uint8_t>(v >> 16);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
-        p[2] = static_cast<std::uint8_t>(v);
-        p[3] = format == d3d::D3DFMT_A8R8G8B8 ? static_cast<std::uint8_t>(v >> 24) : 255;
-        break;
-    case d3d::D3DFMT_R5G6B5:
-        p[0] = expand(v >> 11 & 31, 31);
-        p[1] = expand(v >> 5 & 63, 63);
-        p[2] = expand(v & 31, 31);
-        p[3] = 255;
-        break;
-    case d3d::D3DFMT_A1R5G5B5:
-    case d3d::D3DFMT_X1R5G5B5:
-        p[0] = expand(v >> 10 & 31, 31);
-        p[1] = expand(v >> 5 & 31, 31);
-        p[2] = expand(v & 31, 31);
-        p[3] = format == d3d::D3DFMT_X1R5G5B5 || (v & 0x8000) ? 255 : 0;
-        break;
-    case d3d::D3DFMT_A4R4G4B4:
-        p[0] = expand(v >> 8 & 15, 15);
-        p[1] = expand(v >> 4 & 15, 15);
-        p[2] = expand(v & 15, 15);
-        p[3] = expand(v >> 12 & 15, 15);
-        break;
-    default:
-        break;
+// Bits outside the channels (the X of X8R8G8B8 and X1R5G5B5) are stored as ones.
+std::uint32_t packPixel(const d3d::FormatInfo& info, const std::uint8_t* p) {
+    std::uint32_t value = 0, used = 0;
+    const auto masks = channelMasks(info);
+    for (int c = 0; c < 4; ++c)
+        if (masks[c] != 0) {
+            const int shift = std::countr_zero(masks[c]);
+            value |= quantise(p[c], masks[c] >> shift) << shift;
+            used |= masks[c];
+        }
+    const std::uint32_t all = info.bitsPerPixel == 32 ? ~0u : (1u << info.bitsPerPixel) - 1;
+    return value | (all & ~used);
+}
+
+// A format without alpha reads as opaque.
+void unpackPixel(const d3d::FormatInfo& info, std::uint32_t v, std::uint8_t* p) {
+    const auto masks = channelMasks(info);
+    for (int c = 0; c < 4; ++c) {
+        if (masks[c] == 0) {
+            p[c] = 255;
+            continue;
+        }
+        const int shift = std::countr_zero(masks[c]);
+        p[c] = expand((v & masks[c]) >> shift, masks[c] >> shift);
     }
 }
 
 int squishFlags(d3d::Format format) {
-    const int kind = format == d3d::D3DFMT_DXT1                                 ? squish::kDxt1
-                     : format == d3d::D3DFMT_DXT2 || format == d3d::D3DFMT_DXT3 ? squish::kDxt3
-                                                                                : squish::kDxt5;
     // No metric is passed: the uniform one minimises the plain colour error that readers see.
-    return kind | squish::kColourIterativeClusterFit;
+    return d3d::formatInfo(format)->squishFlags | squish::kColourIterativeClusterFit;
 }
 
 bool premultiplied(d3d::Format format) {
-    return format == d3d::D3DFMT_DXT2 || format == d3d::D3DFMT_DXT4;
+    return d3d::formatInfo(format)->premultiplied;
 }
 
 // The eight alphas a DXT5 block with these endpoints decodes to, rounded down as the readers do.
@@ -173,7 +153,7 @@ void compressColourBestOf(const squish::u8* block, int mask, std::uint8_t* targe
 void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
                     std::uint32_t height, std::size_t by, std::span<std::uint8_t> out) {
     const std::uint32_t blocksX = std::max(1u, (width + 3) / 4);
-    const std::size_t blockBytes = format == d3d::D3DFMT_DXT1 ? 8 : 16;
+    const std::size_t blockBytes = d3d::formatInfo(format)->blockBytes;
     const int flags = squishFlags(format);
     const bool premultiply = premultiplied(format);
     for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
@@ -195,16 +175,17 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
             }
         std::uint8_t* target = &out[(by * blocksX + bx) * blockBytes];
         compressColourBestOf(block, mask, target, flags);
-        if (format == d3d::D3DFMT_DXT4 || format == d3d::D3DFMT_DXT5)
+        if (flags & squish::kDxt5)
             refineAlphaDxt5(block, mask, target);
     }
 }
 
 void encodePixels(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
                   std::uint32_t height, std::span<std::uint8_t> out) {
-    const std::size_t bytes = d3d::rowPitch(format, 1);
+    const d3d::FormatInfo& info = *d3d::formatInfo(format);
+    const std::size_t bytes = info.bitsPerPixel / 8;
     for (std::size_t i = 0, n = std::size_t{width} * height; i < n; ++i) {
-        const std::uint32_t value = packPixel(format, &rgba[i * 4]);
+        const std::uint32_t value = packPixel(info, &rgba[i * 4]);
         for (std::size_t b = 0; b < bytes; ++b)
             out[i * bytes + b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
@@ -212,21 +193,7 @@ void encodePixels(d3d::Format format, std::span<const std::uint8_t> rgba, std::u
 
 std::vector<std::uint8_t> decodeBlocks(d3d::Format format, std::span<const std::uint8_t> bytes,
                                        std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-    const std::uint32_t blocksX = std::max(1u, (width + 3) / 4), blocksY = std::max(1u, (height + 3) / 4);
-    const std::size_t blockBytes = format == d3d::D3DFMT_DXT1 ? 8 : 16;
-    const int flags = squishFlags(format);
-    for (std::uint32_t by = 0; by < blocksY; ++by)
-        for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
-            squish::u8 block[64];
-            squish::Decompress(block, &bytes[(std::size_t{by} * blocksX + bx) * blockBytes], flags);
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const std::uint32_t x = bx * 4 + i, y = by * 4 + j;
-                    if (x < width && y < height)
-                        std::copy_n(&block[(j * 4 + i) * 4], 4, &rgba[(std::size_t{y} * width + x) * 4]);
-                }
-        }
+    std::vector<std::uint8_t> rgba = d3d::decompressBlocks(format, bytes, width, height);
     if (premultiplied(format))
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
             const unsigned a = rgba[i + 3];
@@ -268,12 +235,13 @@ std::vector<std::uint8_t> decodeLevel(d3d::Format format, std::span<const std::u
     if (d3d::isBlockCompressed(format))
         return decodeBlocks(format, bytes, width, height);
     std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-    const std::size_t size = d3d::rowPitch(format, 1);
+    const d3d::FormatInfo& info = *d3d::formatInfo(format);
+    const std::size_t size = info.bitsPerPixel / 8;
     for (std::size_t i = 0, n = std::size_t{width} * height; i < n; ++i) {
         std::uint32_t value = 0;
         for (std::size_t b = 0; b < size; ++b)
             value |= std::uint32_t{bytes[i * size + b]} << (8 * b);
-        unpackPixel(format, value, &rgba[i * 4]);
+        unpackPixel(info, value, &rgba[i * 4]);
     }
     return rgba;
 }

@@ -13,11 +13,19 @@ MessageBoxHandler& currentHandler() {
 int answerOnConsole(const MessageRequest& request) {
     std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
                  request.text.c_str());
-    const unsigned buttons = request.style & 0x0F;
-    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+    return defaultAnswer(request);
 }
 
 } // namespace
+
+bool isQuestion(unsigned style) {
+    const unsigned buttons = style & 0x0F;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+}
+
+int defaultAnswer(const MessageRequest& request) {
+    return isQuestion(request.style) ? IDYES : IDOK;
+}
 
 int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
     const MessageRequest request{owner, std::string(text), std::string(caption), style};

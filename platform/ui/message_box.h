@@ -29,6 +29,11 @@ struct MessageRequest {
 
 using MessageBoxHandler = std::function<int(const MessageRequest&)>;
 
+// Whether the box asks Yes or No (with or without Cancel).
+bool isQuestion(unsigned style);
+// The answer of a box nobody is asked: Yes for a question, else OK.
+int defaultAnswer(const MessageRequest& request);
+
 // The one way the programs tell or ask the user something. Texts are UTF-8: a text held from a
 // model file goes through win::toUtf8 before it is put into a message.
 int messageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style);

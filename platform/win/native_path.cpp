@@ -1,5 +1,6 @@
 #include "platform/win/native_path.h"
 
+#include "platform/base/ascii_case.h"
 #include "platform/win/codepage.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ bool exists(const std::string& native) {
     return lstat(native.c_str(), &st) == 0;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The entry of `folder` whose name matches `part` case-insensitively; the first in byte order when
 // several do, so that the choice does not depend on the directory's order.
 std::string findIgnoringCase(const std::string& folder, const std::string& part) {
@@ -33,7 +27,7 @@ std::string findIgnoringCase(const std::string& folder, const std::string& part)
     std::string best;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (equalsIgnoringAsciiCase(name, part) && (best.empty() || name < best))
+        if (equalsIgnoringCase(name, part) && (best.empty() || name < best))
             best = name;
     }
     closedir(dir);
@@ -81,7 +75,7 @@ std::string driveFolder(char driveLetter) {
     while (prefix.size() > 1 && prefix.back() == '/')
         prefix.pop_back();
     prefix += "/dosdevices/";
-    prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter)));
+    prefix += lowerAscii(driveLetter);
     prefix += ':';
     return prefix;
 }

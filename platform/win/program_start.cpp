@@ -1,5 +1,6 @@
 #include "platform/win/program_start.h"
 
+#include "platform/base/ascii_case.h"
 #include "platform/win/module_path.h"
 #include "platform/win/native_path.h"
 
@@ -47,13 +48,8 @@ bool isExecutableFile(const std::string& native) {
 
 std::vector<std::string> nameVariants(const std::string& name) {
     std::vector<std::string> names{name};
-    if (name.size() > 4) {
-        std::string ext = name.substr(name.size() - 4);
-        for (char& c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".exe")
-            names.push_back(name.substr(0, name.size() - 4));
-    }
+    if (name.size() > 4 && endsWithIgnoringCase(name, ".exe"))
+        names.push_back(name.substr(0, name.size() - 4));
     return names;
 }
 

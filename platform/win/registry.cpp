@@ -1,5 +1,7 @@
 #include "platform/win/registry.h"
 
+#include "platform/base/ascii_case.h"
+#include "platform/win/codepage.h"
 #include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
@@ -21,29 +23,9 @@ std::map<RegistryKey, std::string>& openKeys() {
     return keys;
 }
 
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string winePrefixFolder() {
     const std::string drive = driveFolder('c'); // <prefix>/dosdevices/c:
     return drive.substr(0, drive.size() - std::strlen("/dosdevices/c:"));
-}
-
-void appendUtf8(std::string& out, unsigned codeUnit) {
-    if (codeUnit < 0x80) {
-        out += static_cast<char>(codeUnit);
-    } else if (codeUnit < 0x800) {
-        out += static_cast<char>(0xC0 | (codeUnit >> 6));
-        out += static_cast<char>(0x80 | (codeUnit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codeUnit >> 12));
-        out += static_cast<char>(0x80 | ((codeUnit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codeUnit & 0x3F));
-    }
 }
 
 // A quoted registry text starting after its opening quote: \\, \" and \xHHHH escapes (and the usual
@@ -76,7 +58,7 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t& pos) {
             unsigned value = 0;
             int digits = 0;
             while (digits < 4 && pos < line.size() && std::isxdigit(static_cast<unsigned char>(line[pos]))) {
-                const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(line[pos])));
+                const char h = lowerAscii(line[pos]);
                 value = value * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
                 ++pos;
                 ++digits;

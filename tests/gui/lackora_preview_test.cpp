@@ -2,7 +2,7 @@
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
 #include "editor/resource_ids.h"
-#include "platform/d3d/gl_device.h"
+#include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/win/native_path.h"
 #include "tests/support/gui_application.h"
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(app.InitInstance({"lackora", QString::fromStdString((dir.path() / "Haus.body").string())}));
         form = &app.mainWindow()->form();
         app.mainWindow()->activateWindow();
-        QTest::qWaitForWindowActive(app.mainWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.mainWindow()));
         waitForFrames(5);
     }
     void TearDown() override { fs::current_path(LK_BINARY_DIR); }

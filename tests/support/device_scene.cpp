@@ -1,6 +1,6 @@
 #include "tests/support/device_scene.h"
 
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 #include "tests/support/gui_application.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/d3d/direct3d.h"
-#include "platform/d3d/gl_device.h"
+#include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3d/vertex_buffer.h"
 

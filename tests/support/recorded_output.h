@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 
 #include <string>
 #include <vector>
@@ -12,12 +12,11 @@ public:
     RecordedOutput(const RecordedOutput&) = delete;
     RecordedOutput& operator=(const RecordedOutput&) = delete;
 
-    std::vector<ui::MessageRequest> messages;
+    const std::vector<ui::MessageRequest>& messages() const { return recorder_.requests(); }
+    std::vector<std::string> messageTexts() const { return recorder_.texts(); }
     std::vector<std::string> diagnostics;
 
-    std::vector<std::string> messageTexts() const;
-
 private:
-    ui::MessageBoxHandler previousHandler_;
+    ui::MessageRecorder recorder_{[](const ui::MessageRequest&) { return static_cast<int>(ui::IDOK); }};
     std::function<void(std::string_view)> previousSink_;
 };

@@ -59,14 +59,8 @@ d3d::HRESULT RecordingHost::hook(const std::string& name) {
     return found == hookResults.end() ? d3d::S_OK : found->second;
 }
 
-RecordedMessages::RecordedMessages(CallLog& log) {
-    previous_ = ui::setMessageBoxHandler([this, &log](const ui::MessageRequest& request) {
-        requests.push_back(request);
-        log.push_back("message " + request.text.substr(0, request.text.find('\n')));
-        return ui::IDOK;
-    });
-}
-
-RecordedMessages::~RecordedMessages() {
-    ui::setMessageBoxHandler(std::move(previous_));
-}
+RecordedMessages::RecordedMessages(CallLog& log)
+    : ui::MessageRecorder([&log](const ui::MessageRequest& request) {
+          log.push_back("message " + request.text.substr(0, request.text.find('\n')));
+          return static_cast<int>(ui::IDOK);
+      }) {}

@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/render/render_host.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 #include "tests/support/fake_direct3d.h"
 
 #include <map>
@@ -70,15 +70,10 @@ private:
     CallLog& log_;
 };
 
-// Messages of the host, recorded instead of shown.
-class RecordedMessages {
+// Messages of the host, recorded instead of shown, each also logged.
+class RecordedMessages : public ui::MessageRecorder {
 public:
     explicit RecordedMessages(CallLog& log);
-    ~RecordedMessages();
-    std::vector<ui::MessageRequest> requests;
-
-private:
-    ui::MessageBoxHandler previous_;
 };
 
 // A clock the test moves by hand.

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_recorder.h"
 
 #include <deque>
 #include <functional>
@@ -11,18 +11,16 @@
 class ScriptedMessages {
 public:
     explicit ScriptedMessages(std::deque<int> answers = {});
-    ~ScriptedMessages();
-    ScriptedMessages(const ScriptedMessages&) = delete;
-    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
 
-    const std::vector<ui::MessageRequest>& asked() const { return asked_; }
-    std::vector<std::string> texts() const;
+    const std::vector<ui::MessageRequest>& asked() const { return recorder_.requests(); }
+    std::vector<std::string> texts() const { return recorder_.texts(); }
     // Runs while a box is open, e.g. to look at the dialog behind it.
     void onEachMessage(std::function<void(const ui::MessageRequest&)> look) { look_ = std::move(look); }
 
 private:
+    int answer(const ui::MessageRequest& request);
+
     std::deque<int> answers_;
-    std::vector<ui::MessageRequest> asked_;
     std::function<void(const ui::MessageRequest&)> look_;
-    ui::MessageBoxHandler previous_;
+    ui::MessageRecorder recorder_; // last, so that it stops answering before the script goes
 };

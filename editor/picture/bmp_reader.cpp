@@ -1,4 +1,4 @@
-#include "editor/render/bmp_reader.h"
+#include "editor/picture/bmp_reader.h"
 #include "platform/base/byte_reader.h"
 #include "platform/win/file_system.h"
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_functions.h"
+#include "platform/d3d/gl/gl_functions.h"
 
 namespace d3d {
 

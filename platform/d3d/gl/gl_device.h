@@ -22,7 +22,6 @@ struct GlPipeline;
 // What the device knows of the OpenGL context it was made for.
 struct GlContextInfo {
     bool compressedTextures = false; // S3TC uploads without decompressing
-    std::uint32_t maxTextureSize = 0;
 };
 
 // The capabilities of the hardware device on a context whose textures may have maxTextureSize sides.
@@ -89,6 +88,11 @@ private:
     bool uploadBuffer(GlVertexBuffer& buffer);
     void bindVertexLayout();
     GlPipeline* pipeline(unsigned features);
+    // The steps of a draw.
+    void applyRasterStates();
+    void applySamplerStates();
+    unsigned pipelineFeatures(bool textured) const;
+    bool usePipeline(unsigned features); // false when its program cannot be built
     bool bindTexture();
     void uploadTexture(Texture& texture, GlTexture& uploaded);
     void releaseUnusedTextures();

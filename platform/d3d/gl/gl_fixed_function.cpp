@@ -1,9 +1,8 @@
-#include "platform/d3d/gl_fixed_function.h"
+#include "platform/d3d/gl/gl_fixed_function.h"
 
 #include "platform/d3d/render_state.h"
+#include "platform/d3d/block_decompression.h"
 #include "platform/d3d/texture.h"
-
-#include <squish.h>
 
 namespace d3d::gl {
 namespace {
@@ -87,46 +86,19 @@ unsigned magnificationFilter(std::uint32_t magFilter) {
 }
 
 std::optional<TextureUpload> textureUpload(Format format) {
-    constexpr unsigned kBgra = 0x80E1, kRgb = 0x1907, kUnsignedByte = 0x1401, kShort565 = 0x8363,
-                       kShort1555Rev = 0x8366, kShort4444Rev = 0x8365, kRgba8 = 0x8058, kRgb5A1 = 0x8057,
-                       kRgba4 = 0x8056, kRgb565 = 0x8D62;
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        return TextureUpload{false, kRgba8, kBgra, kUnsignedByte, false};
-    case D3DFMT_X8R8G8B8:
-        return TextureUpload{false, kRgba8, kBgra, kUnsignedByte, true};
-    case D3DFMT_A1R5G5B5:
-        return TextureUpload{false, kRgb5A1, kBgra, kShort1555Rev, false};
-    case D3DFMT_X1R5G5B5:
-        return TextureUpload{false, kRgb5A1, kBgra, kShort1555Rev, true};
-    case D3DFMT_A4R4G4B4:
-        return TextureUpload{false, kRgba4, kBgra, kShort4444Rev, false};
-    case D3DFMT_R5G6B5:
-        return TextureUpload{false, kRgb565, kRgb, kShort565, true};
-    case D3DFMT_DXT1:
-        return TextureUpload{true, kCompressedDxt1, 0, 0, false};
-    case D3DFMT_DXT2: // premultiplied colour is sampled as stored
-    case D3DFMT_DXT3:
-        return TextureUpload{true, kCompressedDxt3, 0, 0, false};
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5:
-        return TextureUpload{true, kCompressedDxt5, 0, 0, false};
-    default:
+    const FormatInfo* info = formatInfo(format);
+    if (!info || !info->texture)
         return std::nullopt;
-    }
+    const bool compressed = info->blockBytes != 0;
+    return TextureUpload{compressed, info->glUpload.internalFormat, info->glUpload.format, info->glUpload.type,
+                         !compressed && info->alphaMask == 0};
 }
 
 std::vector<std::uint8_t> decompressToRgba(Format format, std::uint32_t width, std::uint32_t height,
                                            std::span<const std::uint8_t> blocks) {
     if (!isBlockCompressed(format) || blocks.size() < levelSize(format, width, height))
         return {};
-    const int flags = format == D3DFMT_DXT1                            ? squish::kDxt1
-                      : format == D3DFMT_DXT2 || format == D3DFMT_DXT3 ? squish::kDxt3
-                                                                       : squish::kDxt5;
-    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-    squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
-                            flags);
-    return rgba;
+    return decompressBlocks(format, blocks, width, height);
 }
 
 std::optional<VertexLayout> vertexLayout(std::uint32_t vertexFormat) {

@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 
 #include <QWindow>
 

@@ -1,9 +1,9 @@
-#include "editor/render/keyed_texture.h"
+#include "editor/picture/keyed_texture.h"
 
 #include "editor/model/path_helpers.h"
-#include "editor/model/text_numbers.h"
-#include "editor/render/bmp_reader.h"
-#include "editor/render/fill_from_picture.h"
+#include "platform/base/ascii_case.h"
+#include "editor/picture/bmp_reader.h"
+#include "editor/picture/fill_from_picture.h"
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/texture_creation.h"
 

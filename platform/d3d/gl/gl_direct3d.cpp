@@ -1,8 +1,8 @@
-#include "platform/d3d/gl_direct3d.h"
+#include "platform/d3d/gl/gl_direct3d.h"
 
-#include "platform/d3d/gl_device.h"
-#include "platform/d3d/gl_fixed_function.h"
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/d3d/gl/gl_fixed_function.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

@@ -1,8 +1,8 @@
-#include "platform/d3d/gl_device.h"
+#include "platform/d3d/gl/gl_device.h"
 
-#include "platform/d3d/gl_context.h"
-#include "platform/d3d/gl_fixed_function.h"
-#include "platform/d3d/gl_pipeline.h"
+#include "platform/d3d/gl/gl_context.h"
+#include "platform/d3d/gl/gl_fixed_function.h"
+#include "platform/d3d/gl/gl_pipeline.h"
 #include "platform/d3d/surface.h"
 
 #include <QScreen>
@@ -16,8 +16,8 @@ namespace d3d {
 // A vertex buffer with its copy in an OpenGL buffer object of the device that made it.
 class GlVertexBuffer : public VertexBuffer {
 public:
-    GlVertexBuffer(GlDevice* device, std::uint32_t usage, std::uint32_t vertexFormat, Pool pool)
-        : VertexBuffer(usage, vertexFormat, pool), device(device) {}
+    GlVertexBuffer(GlDevice* device, std::uint32_t vertexFormat, Pool pool)
+        : VertexBuffer(vertexFormat, pool), device(device) {}
     bool allocateBytes(std::uint32_t length) { return allocate(length); }
 
     GlDevice* device;
@@ -426,14 +426,14 @@ HRESULT GlDevice::getBackBuffer(std::uint32_t index, BackBufferType, Surface** s
     return *surface ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT GlDevice::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t vertexFormat,
+HRESULT GlDevice::createVertexBuffer(std::uint32_t length, std::uint32_t, std::uint32_t vertexFormat,
                                      Pool pool, VertexBuffer** buffer) {
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0)
         return D3DERR_INVALIDCALL;
-    auto* created = new (std::nothrow) GlVertexBuffer(this, usage, vertexFormat, pool);
+    auto* created = new (std::nothrow) GlVertexBuffer(this, vertexFormat, pool);
     if (!created)
         return E_OUTOFMEMORY;
     if (!created->allocateBytes(length)) {
@@ -699,6 +699,83 @@ GlPipeline* GlDevice::pipeline(unsigned features) {
     return slot.get();
 }
 
+void GlDevice::applyRasterStates() {
+    States& s = *states_;
+    const gl::CullSetting cull = gl::cullSetting(s.cullMode);
+    if (cull.enabled) {
+        gl_->glEnable(GL_CULL_FACE);
+        gl_->glCullFace(GL_BACK);
+        gl_->glFrontFace(cull.frontFace);
+    } else {
+        gl_->glDisable(GL_CULL_FACE);
+    }
+    if (s.zEnable)
+        gl_->glEnable(GL_DEPTH_TEST);
+    else
+        gl_->glDisable(GL_DEPTH_TEST);
+    gl_->glDepthMask(s.zWriteEnable ? GL_TRUE : GL_FALSE);
+    gl_->glDepthFunc(gl::compareFunction(s.zFunc));
+    if (s.alphaBlendEnable)
+        gl_->glEnable(GL_BLEND);
+    else
+        gl_->glDisable(GL_BLEND);
+    const gl::BlendFactors blend = gl::blendFactors(s.srcBlend, s.destBlend);
+    gl_->glBlendFunc(blend.source, blend.destination);
+    if (s.ditherEnable)
+        gl_->glEnable(GL_DITHER);
+    else
+        gl_->glDisable(GL_DITHER);
+}
+
+void GlDevice::applySamplerStates() {
+    const States& s = *states_;
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
+                             static_cast<int>(gl::minificationFilter(s.minFilter, s.mipFilter)));
+    gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, static_cast<int>(gl::magnificationFilter(s.magFilter)));
+}
+
+// The shader variant for the states: texture (opaque or not), specular, lighting, alpha test.
+unsigned GlDevice::pipelineFeatures(bool textured) const {
+    const States& s = *states_;
+    unsigned features = 0;
+    if (textured)
+        features |= GlPipeline::textured |
+                    (gl::textureUpload(s.texture->format())->opaque ? unsigned{GlPipeline::opaqueTexture} : 0u);
+    if (s.specularEnable)
+        features |= GlPipeline::specularAdded;
+    if (s.lighting)
+        features |= GlPipeline::lit;
+    if (s.alphaTestEnable)
+        features |= GlPipeline::alphaTested;
+    return features;
+}
+
+// Uniforms belong to their program: a change of program sets them all again.
+bool GlDevice::usePipeline(unsigned features) {
+    States& s = *states_;
+    GlPipeline* wanted = pipeline(features);
+    if (!wanted)
+        return false;
+    if (wanted != pipeline_) {
+        gl_->glUseProgram(wanted->program);
+        pipeline_ = wanted;
+        s.matrixDirty = s.shadingDirty = true;
+    }
+    if (s.matrixDirty) {
+        const Matrix4 combined = s.world * s.view * s.projection;
+        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
+        gl_->glUniform2f(pipeline_->pixelOffset, 1.0f / static_cast<float>(parameters_.backBufferWidth),
+                         -1.0f / static_cast<float>(parameters_.backBufferHeight));
+        s.matrixDirty = false;
+    }
+    if (s.shadingDirty && s.alphaTestEnable) {
+        gl_->glUniform1i(pipeline_->alphaFunc, static_cast<int>(s.alphaFunc));
+        gl_->glUniform1i(pipeline_->alphaRef, static_cast<int>(s.alphaRef));
+        s.shadingDirty = false;
+    }
+    return true;
+}
+
 HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     States& s = *states_;
     const std::optional<gl::VertexLayout> layout = gl::vertexLayout(s.vertexFormat);
@@ -720,70 +797,16 @@ HRESULT GlDevice::drawPrimitive(PrimitiveType type, std::uint32_t startVertex, s
         s.layoutDirty = false;
     }
     if (s.rasterDirty) {
-        const gl::CullSetting cull = gl::cullSetting(s.cullMode);
-        if (cull.enabled) {
-            gl_->glEnable(GL_CULL_FACE);
-            gl_->glCullFace(GL_BACK);
-            gl_->glFrontFace(cull.frontFace);
-        } else {
-            gl_->glDisable(GL_CULL_FACE);
-        }
-        if (s.zEnable)
-            gl_->glEnable(GL_DEPTH_TEST);
-        else
-            gl_->glDisable(GL_DEPTH_TEST);
-        gl_->glDepthMask(s.zWriteEnable ? GL_TRUE : GL_FALSE);
-        gl_->glDepthFunc(gl::compareFunction(s.zFunc));
-        if (s.alphaBlendEnable)
-            gl_->glEnable(GL_BLEND);
-        else
-            gl_->glDisable(GL_BLEND);
-        const gl::BlendFactors blend = gl::blendFactors(s.srcBlend, s.destBlend);
-        gl_->glBlendFunc(blend.source, blend.destination);
-        if (s.ditherEnable)
-            gl_->glEnable(GL_DITHER);
-        else
-            gl_->glDisable(GL_DITHER);
+        applyRasterStates();
         s.rasterDirty = false;
     }
     const bool textured = layout->texCoord >= 0 && bindTexture();
     if (textured && s.samplerDirty) {
-        gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER,
-                                 static_cast<int>(gl::minificationFilter(s.minFilter, s.mipFilter)));
-        gl_->glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER,
-                                 static_cast<int>(gl::magnificationFilter(s.magFilter)));
+        applySamplerStates();
         s.samplerDirty = false;
     }
-    unsigned features = 0;
-    if (textured)
-        features |= GlPipeline::textured |
-                    (gl::textureUpload(s.texture->format())->opaque ? unsigned{GlPipeline::opaqueTexture} : 0u);
-    if (s.specularEnable)
-        features |= GlPipeline::specularAdded;
-    if (s.lighting)
-        features |= GlPipeline::lit;
-    if (s.alphaTestEnable)
-        features |= GlPipeline::alphaTested;
-    GlPipeline* wanted = pipeline(features);
-    if (!wanted)
+    if (!usePipeline(pipelineFeatures(textured)))
         return D3DERR_DRIVERINTERNALERROR;
-    if (wanted != pipeline_) {
-        gl_->glUseProgram(wanted->program);
-        pipeline_ = wanted;
-        s.matrixDirty = s.shadingDirty = true; // uniforms belong to their program
-    }
-    if (s.matrixDirty) {
-        const Matrix4 combined = s.world * s.view * s.projection;
-        gl_->glUniformMatrix4fv(pipeline_->worldViewProjection, 1, GL_FALSE, &combined.m[0][0]);
-        gl_->glUniform2f(pipeline_->pixelOffset, 1.0f / static_cast<float>(parameters_.backBufferWidth),
-                         -1.0f / static_cast<float>(parameters_.backBufferHeight));
-        s.matrixDirty = false;
-    }
-    if (s.shadingDirty && s.alphaTestEnable) {
-        gl_->glUniform1i(pipeline_->alphaFunc, static_cast<int>(s.alphaFunc));
-        gl_->glUniform1i(pipeline_->alphaRef, static_cast<int>(s.alphaRef));
-        s.shadingDirty = false;
-    }
     gl_->glDrawArrays(gl::primitiveMode(type), static_cast<int>(startVertex), static_cast<int>(count));
     return S_OK;
 }

@@ -1,4 +1,4 @@
-#include "platform/d3d/gl_context.h"
+#include "platform/d3d/gl/gl_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

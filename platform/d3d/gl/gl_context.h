@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/d3d/display.h"
-#include "platform/d3d/gl_functions.h"
+#include "platform/d3d/gl/gl_functions.h"
 
 #include <memory>
 

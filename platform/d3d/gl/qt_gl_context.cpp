@@ -1,6 +1,6 @@
-#include "platform/d3d/gl_context.h"
+#include "platform/d3d/gl/gl_context.h"
 
-#include "platform/d3d/gl_surface_format.h"
+#include "platform/d3d/gl/gl_surface_format.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

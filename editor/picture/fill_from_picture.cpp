@@ -1,5 +1,5 @@
-#include "editor/render/fill_from_picture.h"
-#include "editor/render/bmp_reader.h"
+#include "editor/picture/fill_from_picture.h"
+#include "editor/picture/bmp_reader.h"
 #include <algorithm>
 
 void fillFromPicture(d3dx::Vector4* colour, const d3dx::Vector2* texelCoordinate, const d3dx::Vector2*,

@@ -1,6 +1,6 @@
-#include "platform/d3d/gl_pipeline.h"
+#include "platform/d3d/gl/gl_pipeline.h"
 
-#include "platform/d3d/gl_functions.h"
+#include "platform/d3d/gl/gl_functions.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/d3d/d3d_types.h"
+#include "platform/d3d/format_info.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,9 +18,6 @@ constexpr unsigned kNearestMipmapLinear = 0x2702;
 constexpr unsigned kLinearMipmapLinear = 0x2703;
 constexpr unsigned kCw = 0x0900;
 constexpr unsigned kCcw = 0x0901;
-constexpr unsigned kCompressedDxt1 = 0x83F1; // S3TC RGBA DXT1
-constexpr unsigned kCompressedDxt3 = 0x83F2;
-constexpr unsigned kCompressedDxt5 = 0x83F3;
 
 // Culling as seen on the screen: D3DCULL_CW removes faces whose vertices run clockwise there.
 struct CullSetting {
