@@ -58,6 +58,11 @@ CAppForm::CAppForm(QWidget* parent)
     QWidget* container = QWidget::createWindowContainer(preview_, area);
     container->setFocusPolicy(Qt::NoFocus);
     container->setGeometry(area->contentsRect());
+    // Neither the read-only fields (text) nor the preview's container (which hands drops to the
+    // window it holds) take drops, so a file dropped on them reaches the frame.
+    container->setAcceptDrops(false);
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->setAcceptDrops(false);
 
     // Before the first open the list is empty but enabled.
     model_.textureCombo.enabled = true;
@@ -218,6 +223,16 @@ void CAppForm::choosePicture() {
     const bool taken = chosen && !chosen->empty() && takePicture(model_, index, win::fromNative(*chosen));
     fileDialogOpen_ = false;
     if (taken)
+        UpdateData(false);
+}
+
+void CAppForm::openDroppedModel(const std::string& path) {
+    model_.openedPath = win::fromNative(path);
+    openModel();
+}
+
+void CAppForm::chooseDroppedPicture(const std::string& path) {
+    if (model_.selectedTexture >= 0 && takePicture(model_, static_cast<std::size_t>(model_.selectedTexture), win::fromNative(path)))
         UpdateData(false);
 }
 

@@ -32,6 +32,10 @@ public:
     bool onCommand(int command);
     // false: the members into the controls; true: the check boxes into the members.
     void UpdateData(bool saveAndValidate);
+    // A file dropped on the window (native path): a model opens as through "Öffnen", a picture is
+    // taken for the selected texture as through "Auswählen".
+    void openDroppedModel(const std::string& path);
+    void chooseDroppedPicture(const std::string& path);
     // In fullscreen a lost or reset-needing device is rebuilt windowed; run before every frame.
     void checkFullscreenDevice();
 

@@ -2,10 +2,13 @@
 
 #include "editor/app_form.h"
 #include "editor/app_win_app.h"
+#include "editor/file_drop.h"
 #include "editor/frame_resources.h"
 #include "editor/resource_ids.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -16,6 +19,7 @@ CAppFrameWnd::CAppFrameWnd(CAppWinApp& app) : app_(app) {
     form_ = new CAppForm(this);
     setCentralWidget(form_);
     LoadFrame();
+    setAcceptDrops(true);
     // No sizing border: the window is always the form's size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -68,4 +72,36 @@ void CAppFrameWnd::onCommand(int command) {
         return;
     }
     app_.onCommand(command);
+}
+
+namespace {
+
+FileDrop dropOf(const QDropEvent& event, const QWidget& form) {
+    return classifyFileDrop(event.mimeData()->urls(), form.geometry().contains(event.position().toPoint()));
+}
+
+} // namespace
+
+void CAppFrameWnd::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CAppFrameWnd::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropOf(*event, *form_).kind == FileDrop::Refused)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void CAppFrameWnd::dropEvent(QDropEvent* event) {
+    const FileDrop drop = dropOf(*event, *form_);
+    if (drop.kind == FileDrop::Refused) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (drop.kind == FileDrop::Model)
+        form_->openDroppedModel(drop.path);
+    else
+        form_->chooseDroppedPicture(drop.path);
 }

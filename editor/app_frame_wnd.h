@@ -20,6 +20,12 @@ public:
     QAction* action(int command) const;
     void onCommand(int command);
 
+protected:
+    // Model files open wherever they are dropped, pictures dropped on the form are chosen.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void LoadFrame();
     QAction* makeAction(int command);

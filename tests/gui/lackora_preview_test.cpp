@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QWindow>
 #include <QTest>
 
 #include <cstdlib>
@@ -332,4 +334,80 @@ TEST_F(LackoraPreview, SavedPreviewIsThePictureRenderDraws) {
     saveFromMenu(); // cancelled: nothing asked, nothing written
     EXPECT_EQ(messages.texts().size(), 1u);
     EXPECT_EQ(dialogs.requests.size(), 3u);
+}
+
+// Files dragged over the window and dropped, as the window system delivers them: model files open
+// wherever they land, pictures dropped on the form go through the checks of "Auswählen".
+TEST_F(LackoraPreview, DroppedFilesOpenModelsAndChoosePictures) {
+    ScriptedMessages messages;
+    const fs::path blue = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(256, 128, 0, 0, 255)));
+    const fs::path odd = dir.write("Bilder/schief.png", picture_files::pngRgba(picture_files::solid(300, 256, 0, 0, 255)));
+    const fs::path broken = dir.write("Bilder/kaputt.png", "kein Bild");
+    const fs::path chimney = dir.path() / "Kamin.MOD2";
+    fs::rename(dir.path() / "Kamin.mod2", chimney);
+    CAppFrameWnd* frame = app.mainWindow();
+    const auto at = [frame](QWidget* widget) { return widget->mapTo(frame, widget->rect().center()); };
+    const QPoint onPictureField = at(control<QLineEdit>(IDC_PICTURE_NAME));
+    const QPoint onPreview = at(form->controls().control(IDC_PREVIEW));
+    const QPoint onMenuBar = at(frame->menuBar());
+    const auto url = [](const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); };
+
+    // Sends enter, move and drop (or leave, when refused) to the window; true when it was taken.
+    const auto drop = [frame](QPoint point, const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QWindow* window = frame->windowHandle();
+        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent dropped(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &dropped);
+        return dropped.isAccepted();
+    };
+
+    struct Case {
+        const char* what;
+        QPoint point;
+        QList<QUrl> urls;
+        bool taken;
+        const char* pictureName;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"picture on the menu bar", onMenuBar, {url(blue)}, false, "1002.dds", {}},
+        {"two pictures", onPictureField, {url(blue), url(odd)}, false, "1002.dds", {}},
+        {"a folder", onPictureField, {url(dir.path() / "Bilder")}, false, "1002.dds", {}},
+        {"a web address", onPreview, {QUrl("http://127.0.0.1/blau.png")}, false, "1002.dds", {}},
+        {"picture of wrong sides", onPreview, {url(odd)}, true, "1002.dds", {"Die Texturdatei hat falsche Abmessungen!"}},
+        {"no picture", onPictureField, {url(broken)}, true, "1002.dds", {"Falsche Texturdatei!"}},
+        {"picture on the field", onPictureField, {url(blue)}, true, "blau.png", {}},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(drop(c.point, c.urls), c.taken);
+        EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text().toStdString(), c.pictureName);
+        const std::vector<std::string> texts = messages.texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(seen), texts.end()), c.messages);
+        seen = texts.size();
+    }
+    waitForFrames(2);
+    screenshot("lackora_dropped_picture.png");
+    EXPECT_GT(share(preview(), qRgb(0, 0, 255)), 0.03);
+
+    // A mesh file opens as the model, dropped on the menu bar as well; so does the body file again.
+    EXPECT_TRUE(drop(onMenuBar, {url(chimney)}));
+    EXPECT_EQ(frame->windowTitle(), "Lackora: Kamin");
+    EXPECT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->count(), 0);
+    EXPECT_TRUE(drop(onPreview, {url(dir.path() / "Haus.body")}));
+    EXPECT_EQ(frame->windowTitle(), "Lackora: Haus");
+    EXPECT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
+    EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "1002.dds");
+    EXPECT_EQ(messages.texts().size(), seen);
 }
