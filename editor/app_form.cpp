@@ -7,7 +7,9 @@
 #include "editor/preview_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_install.h"
+#include "editor/render/texture_cache.h"
 #include "platform/d3d/gl/gl_device.h"
+#include "platform/d3dx/texture_creation.h"
 #include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -21,6 +23,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <filesystem>
 
 using namespace d3d;
 
@@ -40,6 +44,17 @@ int messageCoordinate(qreal value) {
     return static_cast<int>(value) & 0xFFFF;
 }
 
+// Read as the preview loads it, top level only: a file still being written does not read.
+bool canLoadPicture(const std::string& nativePath) {
+    d3d::Texture* texture = nullptr;
+    if (d3d::failed(d3dx::createTextureFromFileEx(nullptr, win::fromNative(nativePath), 0, 0, 1, 0, d3d::D3DFMT_UNKNOWN,
+                                                  d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0,
+                                                  nullptr, nullptr, &texture)))
+        return false;
+    texture->release();
+    return true;
+}
+
 unsigned messageButtons(Qt::MouseButtons buttons) {
     return (buttons & Qt::LeftButton ? kLeftButton : 0u) | (buttons & Qt::RightButton ? kRightButton : 0u);
 }
@@ -48,7 +63,8 @@ unsigned messageButtons(Qt::MouseButtons buttons) {
 
 // The host is a base and comes first; it only keeps the addresses of the members it is given.
 CAppForm::CAppForm(QWidget* parent)
-    : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow) {
+    : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow),
+      watcher_(canLoadPicture, [this] { rebuildPreview(); }, {}) {
     controls_ = ui::buildDialog(*this, FormTemplate());
 
     // The preview takes no input of its own: clicks and keys go to the form, as over a static control.
@@ -251,6 +267,20 @@ void CAppForm::installTextures() {
 void CAppForm::rebuildPreview() {
     scene_.rebuild(model_.meshes, model_.textures, model_.selectedTexture, findTexture_, device(),
                    model_.modelDirectory);
+    watchShownFiles();
+}
+
+// The pictures and DDS files the preview loaded (or tried to), as the texture cache names them.
+void CAppForm::watchShownFiles() {
+    std::vector<std::string> files;
+    for (const std::string& name : textureCache().fileNames())
+        files.push_back(std::filesystem::absolute(win::toNative(name)).string());
+    watcher_.watch(files);
+}
+
+void CAppForm::setOption(int command, bool on) {
+    if (command == ID_AUTO_REFRESH)
+        watcher_.setEnabled(on);
 }
 
 void CAppForm::checkFullscreenDevice() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/arrow_keys.h"
 #include "editor/model_state.h"
+#include "editor/preview_file_watcher.h"
 #include "editor/render/mouse_control.h"
 #include "editor/render/preview_scene.h"
 #include "editor/render/device_dialog.h"
@@ -30,6 +31,8 @@ public:
     void OnInitialUpdate(const std::optional<std::string>& firstArgument);
     // The form's rows of the command table; false for a command it does not handle.
     bool onCommand(int command);
+    // A checkable item of the menu "Ansicht" was turned on or off.
+    void setOption(int command, bool on);
     // false: the members into the controls; true: the check boxes into the members.
     void UpdateData(bool saveAndValidate);
     // A file dropped on the window (native path): a model opens as through "Öffnen", a picture is
@@ -58,6 +61,7 @@ public:
     bool findTexture() const { return findTexture_; }
     bool redrawNeeded() const { return scene_.redrawNeeded; }
     const PreviewScene& scene() const { return scene_; }
+    const PreviewFileWatcher& watcher() const { return watcher_; }
     PreviewScene& scene() { return scene_; }
 
 protected:
@@ -81,6 +85,7 @@ private:
     void resetPicture();
     void installTextures();
     void rebuildPreview();
+    void watchShownFiles();
 
     QtRenderWindows windows_;
     DeviceDialogChooser deviceChooser_;
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<FullscreenWindow> fullscreen_;
 
     PreviewScene scene_;
+    PreviewFileWatcher watcher_;
     MouseControl mouse_;
     ArrowKeys arrowKeys_;
     bool fileDialogOpen_ = true;

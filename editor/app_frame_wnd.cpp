@@ -36,6 +36,8 @@ void CAppFrameWnd::LoadFrame() {
             }
             QAction* action = makeAction(item.command);
             action->setText(QString::fromUtf8(item.text));
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
             popup->addAction(action);
         }
     }
@@ -63,6 +65,10 @@ QAction* CAppFrameWnd::action(int command) const {
 }
 
 void CAppFrameWnd::onCommand(int command) {
+    if (const QAction* item = action(command); item && item->isCheckable()) {
+        form_->setOption(command, item->isChecked());
+        return;
+    }
     if (form_->onCommand(command))
         return;
     if (command == ID_CHOOSE_DEVICE) {

@@ -19,6 +19,7 @@ enum CommandId : int {
     ID_CHOOSE_DEVICE = 40002,
     ID_TOGGLE_FULLSCREEN = 2003,
     ID_SAVE_PREVIEW = 40010,
+    ID_AUTO_REFRESH = 40011,
 };
 
 enum ControlId : int {

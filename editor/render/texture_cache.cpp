@@ -53,6 +53,13 @@ void TextureCache::clear() {
     entries_.clear();
 }
 
+std::vector<std::string> TextureCache::fileNames() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries_)
+        names.push_back(entry.fileName);
+    return names;
+}
+
 TextureCache& textureCache() {
     static TextureCache cache;
     return cache;

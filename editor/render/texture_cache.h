@@ -5,6 +5,7 @@
 #include "platform/d3d/texture.h"
 
 #include <string>
+#include <vector>
 
 struct PreviewBatch;
 
@@ -26,6 +27,8 @@ public:
     void clear();
 
     std::size_t size() const { return entries_.size(); }
+    // The names asked for, in load order (also those whose load failed).
+    std::vector<std::string> fileNames() const;
 
 private:
     struct Entry {

@@ -2,6 +2,7 @@
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
 #include "editor/resource_ids.h"
+#include "editor/texture_conversion.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/win/native_path.h"
@@ -410,4 +411,65 @@ TEST_F(LackoraPreview, DroppedFilesOpenModelsAndChoosePictures) {
     EXPECT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
     EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "1002.dds");
     EXPECT_EQ(messages.texts().size(), seen);
+}
+
+// The roof's picture changes on disk as painting programs save it; the preview follows by itself.
+TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
+    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
+    const auto bmp = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return picture_files::bmp24(picture_files::solid(256, 128, r, g, b));
+    };
+    const fs::path picture = dir.write("Bilder/dach.bmp", bmp(0, 0, 255));
+    dialogs.answers = {picture.string()};
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    const auto shows = [this](QRgb colour) {
+        return runUntil([&] { return !form->redrawNeeded() && share(preview(), colour) > 0.03; }, 5000);
+    };
+    ASSERT_TRUE(shows(qRgb(0, 0, 255)));
+    const auto writeAll = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+
+    // A plain write, then a write beside it renamed over it.
+    writeAll(picture, bmp(255, 0, 0));
+    EXPECT_TRUE(shows(qRgb(255, 0, 0)));
+    writeAll(dir.path() / "Bilder/dach.bmp~", bmp(0, 255, 0));
+    fs::rename(dir.path() / "Bilder/dach.bmp~", picture);
+    EXPECT_TRUE(shows(qRgb(0, 255, 0)));
+    screenshot("lackora_reloaded.png");
+
+    // Half a picture is not shown; the rest of it is.
+    const std::string yellow = bmp(255, 255, 0);
+    writeAll(picture, yellow.substr(0, yellow.size() / 2));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(0, 255, 0)), 0.03);
+    writeAll(picture, yellow);
+    EXPECT_TRUE(shows(qRgb(255, 255, 0)));
+
+    // The picture's bytes change behind the watcher's back (same size, old time); then another file in
+    // its folder is written. Only a rebuild would show the hidden change: none comes.
+    const auto time = fs::last_write_time(picture);
+    writeAll(picture, bmp(255, 0, 255));
+    fs::last_write_time(picture, time);
+    dir.write("Bilder/notiz.txt", "anderes");
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(255, 255, 0)), 0.03);
+
+    // A DDS file the preview shows is watched too: the walls' texture, written by a conversion.
+    TextureEntry walls;
+    walls.id = 1001;
+    walls.file = win::fromNative(dir.write("Bilder/tuerkis.png", picture_files::pngRgba(picture_files::solid(8, 8, 0, 255, 255))).string());
+    ASSERT_TRUE(convertTexture(walls, nullptr, win::fromNative(dir.path().string()), "DXT1"));
+    EXPECT_TRUE(shows(qRgb(0, 255, 255)));
+    EXPECT_GT(share(preview(), qRgb(255, 0, 255)), 0.03); // the rebuild read the roof's hidden change
+
+    // "Automatisch aktualisieren" off holds changes back until it is on again.
+    clickMenuItem("&Ansicht", "Automatisch aktualisieren");
+    EXPECT_FALSE(form->watcher().enabled());
+    writeAll(picture, bmp(255, 255, 255));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(255, 0, 255)), 0.03);
+    clickMenuItem("&Ansicht", "Automatisch aktualisieren");
+    EXPECT_TRUE(form->watcher().enabled());
+    EXPECT_TRUE(shows(qRgb(255, 255, 255)));
 }
