@@ -8,6 +8,9 @@
 #include "editor/resource_ids.h"
 #include "editor/texture_install.h"
 #include "editor/render/texture_cache.h"
+#include "editor/texture_conversion.h"
+#include "platform/d3d/format_info.h"
+#include "platform/d3dx/image_info.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3dx/texture_creation.h"
 #include "platform/d3d/gl/gl_surface_format.h"
@@ -20,10 +23,15 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 using namespace d3d;
@@ -64,7 +72,10 @@ unsigned messageButtons(Qt::MouseButtons buttons) {
 // The host is a base and comes first; it only keeps the addresses of the members it is given.
 CAppForm::CAppForm(QWidget* parent)
     : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow),
-      watcher_(canLoadPicture, [this] { rebuildPreview(); }, {}) {
+      watcher_(canLoadPicture, [this] { rebuildPreview(); }, {}), compressed_([this] {
+          if (compressedView_)
+              rebuildPreview();
+      }) {
     controls_ = ui::buildDialog(*this, FormTemplate());
 
     // The preview takes no input of its own: clicks and keys go to the form, as over a static control.
@@ -268,6 +279,7 @@ void CAppForm::rebuildPreview() {
     scene_.rebuild(model_.meshes, model_.textures, model_.selectedTexture, findTexture_, device(),
                    model_.modelDirectory);
     watchShownFiles();
+    showStatus();
 }
 
 // The pictures and DDS files the preview loaded (or tried to), as the texture cache names them.
@@ -281,6 +293,73 @@ void CAppForm::watchShownFiles() {
 void CAppForm::setOption(int command, bool on) {
     if (command == ID_AUTO_REFRESH)
         watcher_.setEnabled(on);
+    else if (command == ID_COMPRESSED_VIEW)
+        showCompressed(on);
+}
+
+// Chosen pictures are shown as the install would write them, once converted; the status line
+// below the form names the selected texture's format and its distance from the picture.
+void CAppForm::showCompressed(bool on) {
+    compressedView_ = on;
+    if (on)
+        textureCache().setSubstitute([this](const TextureEntry& shown) { return compressedPicture(shown); });
+    else
+        textureCache().setSubstitute(nullptr);
+    if (auto* frame = qobject_cast<QMainWindow*>(window())) {
+        if (!status_) {
+            status_ = new QLabel;
+            frame->statusBar()->addWidget(status_, 1);
+            frame->statusBar()->setSizeGripEnabled(false); // the window keeps its size
+        }
+        frame->statusBar()->setVisible(on);
+    }
+    rebuildPreview();
+}
+
+const std::vector<std::uint8_t>* CAppForm::compressedPicture(const TextureEntry& shown) {
+    const TextureEntry* chosen = chosenPictureOf(model_, shown);
+    if (!chosen)
+        return nullptr;
+    const CompressedPicture* picture =
+        compressed_.find(*chosen, textureFormatFromText(installFormatText(model_.bodyFile, chosen->id)));
+    return picture && !picture->dds.empty() ? &picture->dds : nullptr;
+}
+
+std::string CAppForm::statusText() {
+    if (model_.selectedTexture < 0)
+        return {};
+    const TextureEntry& entry = model_.textures[static_cast<std::size_t>(model_.selectedTexture)];
+    char text[160];
+    if (!installsPicture(entry)) {
+        d3dx::ImageInfo info;
+        const bool read = d3d::succeeded(d3dx::getImageInfoFromFile(ddsFileName(model_.modelDirectory, entry.id), &info));
+        const d3d::FormatInfo* format = read ? d3d::formatInfo(info.format) : nullptr;
+        if (format)
+            std::snprintf(text, sizeof text, "Textur %d: %.*s, DDS-Datei", static_cast<int>(entry.id),
+                          static_cast<int>(format->name.size()), format->name.data());
+        else
+            std::snprintf(text, sizeof text, "Textur %d: keine lesbare DDS-Datei", static_cast<int>(entry.id));
+        return text;
+    }
+    const d3d::Format format = textureFormatFromText(installFormatText(model_.bodyFile, entry.id));
+    const std::string_view name = d3d::formatInfo(format)->name;
+    const CompressedPicture* picture = compressed_.find(entry, format);
+    const int id = static_cast<int>(entry.id);
+    const int length = static_cast<int>(name.size());
+    if (!picture)
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, wird umgewandelt ...", id, length, name.data());
+    else if (picture->dds.empty())
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, nicht umwandelbar", id, length, name.data());
+    else if (std::isinf(picture->psnr))
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, verlustfrei", id, length, name.data());
+    else
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, %.1f dB", id, length, name.data(), picture->psnr);
+    return text;
+}
+
+void CAppForm::showStatus() {
+    if (status_)
+        status_->setText(QString::fromStdString(compressedView_ ? statusText() : std::string()));
 }
 
 void CAppForm::checkFullscreenDevice() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/arrow_keys.h"
+#include "editor/compressed_preview.h"
 #include "editor/model_state.h"
 #include "editor/preview_file_watcher.h"
 #include "editor/render/mouse_control.h"
@@ -62,6 +63,10 @@ public:
     bool redrawNeeded() const { return scene_.redrawNeeded; }
     const PreviewScene& scene() const { return scene_; }
     const PreviewFileWatcher& watcher() const { return watcher_; }
+    bool compressedView() const { return compressedView_; }
+    bool conversionsPending() const { return compressed_.busy(); }
+    // What the status line says about the selected texture while compressed.
+    std::string statusText();
     PreviewScene& scene() { return scene_; }
 
 protected:
@@ -86,6 +91,9 @@ private:
     void installTextures();
     void rebuildPreview();
     void watchShownFiles();
+    void showCompressed(bool on);
+    const std::vector<std::uint8_t>* compressedPicture(const TextureEntry& shown);
+    void showStatus();
 
     QtRenderWindows windows_;
     DeviceDialogChooser deviceChooser_;
@@ -96,6 +104,9 @@ private:
 
     PreviewScene scene_;
     PreviewFileWatcher watcher_;
+    CompressedPreview compressed_;
+    bool compressedView_ = false;
+    class QLabel* status_ = nullptr; // in the frame's status line, while compressed
     MouseControl mouse_;
     ArrowKeys arrowKeys_;
     bool fileDialogOpen_ = true;

@@ -5,7 +5,9 @@
 const std::vector<Menu>& MainMenu() {
     static const std::vector<Menu> menu{
         {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {"Vorschau &speichern...", ID_SAVE_PREVIEW}, {}, {"&Beenden", ID_APP_EXIT}}},
-        {"&Ansicht", {{"Automatisch aktualisieren", ID_AUTO_REFRESH, true, true}}},
+        {"&Ansicht",
+         {{"Komprimiert anzeigen", ID_COMPRESSED_VIEW, true, false},
+          {"Automatisch aktualisieren", ID_AUTO_REFRESH, true, true}}},
         {"?", {{"&Über Lackora", ID_APP_ABOUT}, {"&Hilfe", ID_SHOW_HELP}}},
     };
     return menu;

@@ -1,11 +1,15 @@
 #include "editor/render_command.h"
 
+#include "editor/compressed_picture.h"
 #include "editor/dialog_resources.h"
 #include "editor/display_check.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
 #include "editor/preview_picture.h"
 #include "editor/render/preview_scene.h"
+#include "editor/render/texture_cache.h"
+#include "editor/texture_conversion.h"
+#include "editor/texture_install.h"
 #include "editor/resource_ids.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
@@ -18,6 +22,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +31,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lackora --render MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME]\n"
-    "                [--find-texture] [--picture ID=FILE]...\n";
+    "                [--find-texture] [--compressed] [--picture ID=FILE]...\n";
 
 struct RenderRequest {
     std::string model;
@@ -35,6 +40,7 @@ struct RenderRequest {
     ViewPose pose;
     std::optional<std::string> texture;
     bool findTexture = false;
+    bool compressed = false;
     std::vector<PictureArgument> pictures;
 };
 
@@ -72,6 +78,8 @@ std::optional<RenderRequest> parse(std::span<char* const> arguments) {
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--find-texture") {
             request.findTexture = true;
+        } else if (argument == "--compressed") {
+            request.compressed = true;
         } else if (argument == "--out" && hasValue) {
             request.out = heldPathFromArgument(arguments[++i]);
         } else if (argument == "--size" && hasValue) {
@@ -152,6 +160,19 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.rebuild(model.meshes, model.textures, model.selectedTexture, findTexture, device,
                           model.modelDirectory);
         };
+        // Chosen pictures as the install would write them, converted here and now.
+        std::map<std::string, CompressedPicture> converted;
+        if (request->compressed)
+            textureCache().setSubstitute([&](const TextureEntry& shown) -> const std::vector<std::uint8_t>* {
+                const TextureEntry* chosen = chosenPictureOf(model, shown);
+                if (!chosen)
+                    return nullptr;
+                auto [slot, added] = converted.try_emplace(*chosen->file);
+                if (added)
+                    slot->second = compressPicture(
+                        *chosen, textureFormatFromText(installFormatText(model.bodyFile, chosen->id)));
+                return slot->second.dds.empty() ? nullptr : &slot->second.dds;
+            });
         model.openedPath = request->model;
         model.openModel();
         if (request->texture) {
@@ -192,6 +213,7 @@ int runRenderCommand(std::span<char* const> arguments) {
             }
         }
         scene.releaseMeshes();
+        textureCache().setSubstitute(nullptr);
     }
     device->release();
     return status;

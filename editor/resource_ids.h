@@ -20,6 +20,7 @@ enum CommandId : int {
     ID_TOGGLE_FULLSCREEN = 2003,
     ID_SAVE_PREVIEW = 40010,
     ID_AUTO_REFRESH = 40011,
+    ID_COMPRESSED_VIEW = 40012,
 };
 
 enum ControlId : int {

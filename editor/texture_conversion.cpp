@@ -35,13 +35,15 @@ d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
     return d3d::D3DFMT_A8R8G8B8;
 }
 
+d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    if (!entry.file)
+        return nullptr;
+    return usesColourKey(entry) ? keyedTexture(entry, device, format) : libraryTexture(entry, device, format);
+}
+
 ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
                                 std::optional<std::string_view> format) {
-    if (!entry.file)
-        return ConversionResult::unreadablePicture;
-    const d3d::Format chosen = textureFormatFromText(format);
-    d3d::Texture* texture =
-        usesColourKey(entry) ? keyedTexture(entry, device, chosen) : libraryTexture(entry, device, chosen);
+    d3d::Texture* texture = convertedTexture(entry, device, textureFormatFromText(format));
     if (!texture)
         return ConversionResult::unreadablePicture;
     const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, texture, nullptr);

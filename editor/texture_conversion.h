@@ -1,11 +1,16 @@
 #pragma once
 #include "editor/model/texture_entry.h"
 #include "platform/d3d/d3d_types.h"
+#include "platform/d3d/texture.h"
 #include <optional>
 #include <string_view>
 
 // The texture format a body file's "Format" text asks for; A8R8G8B8 for none or an unknown text.
 d3d::Format textureFormatFromText(std::optional<std::string_view> text);
+
+// The texture that the conversion writes: the entry's picture in the format with a full mip chain,
+// in the scratch pool (one reference for the caller), or none when the picture cannot be read.
+d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format);
 
 enum class ConversionResult { converted, unreadablePicture, writeFailed };
 

@@ -1,6 +1,7 @@
 #include "editor/app_form.h"
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
+#include "editor/compressed_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_conversion.h"
 #include "platform/d3d/gl/gl_device.h"
@@ -18,10 +19,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QWindow>
 #include <QTest>
 
@@ -29,6 +32,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -472,4 +476,84 @@ TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
     clickMenuItem("&Ansicht", "Automatisch aktualisieren");
     EXPECT_TRUE(form->watcher().enabled());
     EXPECT_TRUE(shows(qRgb(255, 255, 255)));
+}
+
+// "Komprimiert anzeigen": the roof's chosen picture appears as the install would write it (DXT3 for
+// the roof), once converted off the user-interface thread; a status line below the form names the
+// format and the distance from the picture. The form itself keeps every rectangle.
+TEST_F(LackoraPreview, CompressedViewShowsChosenPicturesAsInstalled) {
+    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
+    const fs::path painted = dir.write("Bilder/muster.png", picture_files::pngRgba(picture_files::pattern(256, 128, false)));
+    dialogs.answers = {painted.string()};
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    waitForFrames(2);
+    const QImage plain = preview();
+    const auto formats = [this] {
+        std::set<d3d::Format> shown;
+        for (const auto& mesh : form->scene().previewMeshes)
+            for (const PreviewBatch& batch : mesh->batches())
+                if (batch.texture)
+                    shown.insert(batch.texture->format());
+        return shown;
+    };
+    ASSERT_FALSE(formats().contains(d3d::D3DFMT_DXT3)); // the roof's DDS file is DXT3, its picture is not
+    const auto geometries = [this] {
+        std::vector<QRect> rects{form->geometry()};
+        for (const QWidget* child : form->findChildren<QWidget*>())
+            rects.push_back(child->geometry());
+        return rects;
+    };
+    const std::vector<QRect> layout = geometries();
+    const int frameHeight = app.mainWindow()->height();
+
+    clickMenuItem("&Ansicht", "Komprimiert anzeigen");
+    ASSERT_TRUE(form->compressedView());
+    // Until its conversion is done the roof shows the picture as painted.
+    EXPECT_FALSE(formats().contains(d3d::D3DFMT_DXT3));
+    QStatusBar* statusLine = app.mainWindow()->statusBar();
+    auto* statusText = statusLine->findChild<QLabel*>();
+    ASSERT_NE(statusText, nullptr);
+    EXPECT_EQ(statusText->text(), "Textur 1002: DXT3, wird umgewandelt ...");
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending() && formats().contains(d3d::D3DFMT_DXT3); }));
+    waitForFrames(2);
+    screenshot("lackora_compressed.png");
+    const QImage compressed = preview();
+    EXPECT_NE(compressed, plain);
+
+    TextureEntry roof;
+    roof.id = 1002;
+    roof.file = win::fromNative(painted.string());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Textur 1002: DXT3, %.1f dB", compressPicture(roof, d3d::D3DFMT_DXT3).psnr);
+    EXPECT_EQ(statusText->text().toStdString(), expected);
+    EXPECT_TRUE(statusLine->isVisible());
+    EXPECT_EQ(geometries(), layout);
+    EXPECT_GE(statusLine->geometry().top(), form->geometry().bottom());
+    EXPECT_GT(app.mainWindow()->height(), frameHeight);
+
+    const fs::path rendered = dir.path() / "komprimiert.png";
+    const ProgramRun run = runInBuildFolder("bin/lackora --render '" + (dir.path() / "Haus.body").string() +
+                                            "' --out '" + rendered.string() + "' --compressed --picture 1002='" +
+                                            painted.string() + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(compressed.convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(rendered.string())).convertToFormat(QImage::Format_RGB32));
+
+    // The walls' install script names their DDS file as the picture: converted into its own format, it
+    // stays as it is. Reset, the texture shows its DDS file, whose format is named.
+    auto* combo = control<QComboBox>(IDC_TEXTURE_COMBO);
+    combo->setCurrentIndex(combo->findText("Wand"));
+    emit combo->activated(combo->currentIndex());
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending(); }));
+    EXPECT_EQ(statusText->text(), "Textur 1001: DXT1, verlustfrei");
+    QTest::mouseClick(control<QAbstractButton>(IDC_RESET_PICTURE), Qt::LeftButton);
+    EXPECT_EQ(statusText->text(), "Textur 1001: DXT1, DDS-Datei");
+
+    clickMenuItem("&Ansicht", "Komprimiert anzeigen");
+    EXPECT_FALSE(form->compressedView());
+    EXPECT_FALSE(statusLine->isVisible());
+    EXPECT_FALSE(formats().contains(d3d::D3DFMT_DXT3));
+    runUntil([&] { return app.mainWindow()->height() == frameHeight; }, 2000);
+    EXPECT_EQ(app.mainWindow()->height(), frameHeight);
+    EXPECT_EQ(geometries(), layout);
 }
