@@ -20,7 +20,7 @@ packages=(
     fonts-dejavu-core libpng-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev
 )
 if [ $test -eq 1 ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)
 fi
 packages+=("$@")
 if [ $print -eq 1 ]; then

@@ -5,11 +5,11 @@
 #include "editor/resource_ids.h"
 #include "editor/texture_conversion.h"
 #include "platform/d3d/gl/gl_device.h"
-#include "platform/ui/file_dialog.h"
 #include "platform/win/native_path.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/program_run.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -29,7 +29,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -42,33 +41,6 @@ std::string readWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// Answers the file dialogs from a script (nothing chosen once it is empty) and notes what the form
-// looked like while each was open.
-class ScriptedFileDialogs {
-public:
-    explicit ScriptedFileDialogs(std::function<bool()> dialogOpenFlag) : flag_(std::move(dialogOpenFlag)) {
-        previous_ = ui::setFileDialogHandler([this](const ui::FileDialogRequest& request) {
-            requests.push_back(request);
-            flagWhileOpen.push_back(flag_());
-            std::optional<std::string> answer;
-            if (!answers.empty()) {
-                answer = answers.front();
-                answers.pop_front();
-            }
-            return answer;
-        });
-    }
-    ~ScriptedFileDialogs() { ui::setFileDialogHandler(std::move(previous_)); }
-
-    std::deque<std::optional<std::string>> answers;
-    std::vector<ui::FileDialogRequest> requests;
-    std::vector<bool> flagWhileOpen;
-
-private:
-    std::function<bool()> flag_;
-    ui::FileDialogHandler previous_;
-};
 
 // The sample model copied into a folder of its own, opened in the editor window.
 class LackoraPreview : public testing::Test {
