@@ -100,7 +100,10 @@ CAppForm::CAppForm(QWidget* parent)
     connectControls();
 }
 
+// The texture cache outlives the form: it must not keep asking a form that is gone.
 CAppForm::~CAppForm() {
+    if (compressedView_)
+        textureCache().setSubstitute(nullptr);
     destroyEnvironment();
 }
 

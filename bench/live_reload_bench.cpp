@@ -1,0 +1,185 @@
+// From a 1024x1024 picture saved on disk (written beside, then renamed over the old one, as painting
+// programs save) to the rebuilt preview on the screen of Lackora's window: plain, and in the
+// compressed view as DXT1 and DXT5 (the conversion runs after the save). In the same run, the
+// conversion of the same picture as `lackora --convert` does it. Run under a display (xvfb-run).
+#include "editor/app_form.h"
+#include "editor/app_frame_wnd.h"
+#include "editor/app_win_app.h"
+#include "editor/resource_ids.h"
+#include "editor/texture_conversion.h"
+#include "platform/win/native_path.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kSide = 1024;
+
+// A painted-looking picture: gradients, blocks of colour and some noise; each version differs.
+std::vector<std::uint8_t> pictureVersion(int version) {
+    std::vector<std::uint8_t> rgb(std::size_t{kSide} * kSide * 3);
+    std::mt19937 random(static_cast<unsigned>(version));
+    for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            std::uint8_t* p = &rgb[(std::size_t{y} * kSide + x) * 3];
+            const bool block = ((x / 64 + y / 64 + static_cast<std::uint32_t>(version)) % 3) == 0;
+            p[0] = static_cast<std::uint8_t>(block ? 200 : x / 4);
+            p[1] = static_cast<std::uint8_t>(block ? 40 : y / 4);
+            p[2] = static_cast<std::uint8_t>((x + y) / 8 + random() % 16);
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kSide;
+    image.height = kSide;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
+        std::abort();
+    std::vector<std::uint8_t> file(size);
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr))
+        std::abort();
+    file.resize(size);
+    return file;
+}
+
+const std::vector<std::uint8_t>& version(int index) {
+    static const std::vector<std::uint8_t> versions[2] = {pictureVersion(1), pictureVersion(2)};
+    return versions[index];
+}
+
+void saveAsAnEditorDoes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    const fs::path temporary = path.string() + ".tmp";
+    std::ofstream(temporary, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    fs::rename(temporary, path);
+}
+
+void setPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "live_reload_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The sample model in a folder of its own, its roof (texture 1002) in the given format, opened in
+// the window with a 1024x1024 picture chosen for the roof.
+class Window {
+public:
+    explicit Window(const char* format) {
+        application();
+        folder_ = fs::temp_directory_path() / ("lk-reload-" + std::to_string(getpid()) + "-" + format);
+        fs::remove_all(folder_);
+        fs::copy(fs::path(LK_BINARY_DIR) / "samples" / "Haus", folder_, fs::copy_options::recursive);
+        std::ifstream in(folder_ / "Haus.body", std::ios::binary);
+        std::string body{std::istreambuf_iterator<char>(in), {}};
+        body.replace(body.find("Format=DXT3"), 11, std::string("Format=") + format);
+        std::ofstream(folder_ / "Haus.body", std::ios::binary | std::ios::trunc) << body;
+        picture = folder_ / "dach.png";
+        saveAsAnEditorDoes(picture, version(0));
+        if (!app.InitInstance({"lackora", QString::fromStdString((folder_ / "Haus.body").string())})) {
+            std::fprintf(stderr, "the window did not start\n");
+            std::abort();
+        }
+        app.mainWindow()->form().chooseDroppedPicture(picture.string());
+    }
+    ~Window() { fs::remove_all(folder_); }
+
+    CAppForm& form() { return app.mainWindow()->form(); }
+    // The roof's texture: the one of the picture's size.
+    const d3d::Texture* roof() {
+        for (const auto& mesh : form().scene().previewMeshes)
+            for (const PreviewBatch& batch : mesh->batches())
+                if (batch.texture && batch.texture->levelWidth(0) == kSide)
+                    return batch.texture;
+        return nullptr;
+    }
+    // Runs the events until the roof shows a texture of the format other than `before` and a frame
+    // with it has been presented.
+    void waitForNewRoof(const d3d::Texture* before, d3d::Format format) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const d3d::Texture* now = roof();
+            if (now && now != before && now->format() == format && !form().redrawNeeded())
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "no new roof: %p format %d pending %d redraw %d\n", static_cast<const void*>(now),
+                             now ? static_cast<int>(now->format()) : 0, form().conversionsPending(), form().redrawNeeded());
+                std::abort();
+            }
+        }
+        const int frames = app.framesRendered();
+        while (app.framesRendered() == frames)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+
+    CAppWinApp app;
+    fs::path picture;
+
+private:
+    fs::path folder_;
+};
+
+void savedToShown(benchmark::State& state, const char* format, d3d::Format shown, bool compressed) {
+    Window window(format);
+    if (compressed)
+        window.app.mainWindow()->action(ID_COMPRESSED_VIEW)->trigger();
+    window.waitForNewRoof(nullptr, shown);
+    int next = 1;
+    for (auto _ : state) {
+        const d3d::Texture* before = window.roof();
+        saveAsAnEditorDoes(window.picture, version(next));
+        window.waitForNewRoof(before, shown);
+        next = 1 - next;
+    }
+    setPeakMemory(state);
+}
+
+void convert(benchmark::State& state, const char* format) {
+    const fs::path folder = fs::temp_directory_path() / ("lk-convert-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path picture = folder / "dach.png";
+    saveAsAnEditorDoes(picture, version(0));
+    TextureEntry entry;
+    entry.id = 1002;
+    entry.file = win::fromNative(picture.string());
+    const std::string target = win::fromNative((folder / "1002.dds").string());
+    for (auto _ : state)
+        if (convertPicture(entry, nullptr, target, format) != ConversionResult::converted)
+            std::abort();
+    fs::remove_all(folder);
+    setPeakMemory(state);
+}
+
+// Without the conversion the roof shows the picture as decoded: X8R8G8B8, as it has no alpha.
+BENCHMARK_CAPTURE(savedToShown, plain, "DXT1", d3d::D3DFMT_X8R8G8B8, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(convert, DXT1, "DXT1")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(convert, DXT5, "DXT5")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+BENCHMARK_MAIN();
