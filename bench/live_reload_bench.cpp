@@ -5,6 +5,7 @@
 #include "editor/app_form.h"
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
+#include "editor/compressed_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_conversion.h"
 #include "platform/win/native_path.h"
@@ -158,19 +159,40 @@ void savedToShown(benchmark::State& state, const char* format, d3d::Format shown
     setPeakMemory(state);
 }
 
-void convert(benchmark::State& state, const char* format) {
-    const fs::path folder = fs::temp_directory_path() / ("lk-convert-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path picture = folder / "dach.png";
-    saveAsAnEditorDoes(picture, version(0));
+// The picture alone in a folder of its own, as a texture entry.
+class LoosePicture {
+public:
+    LoosePicture() : folder_(fs::temp_directory_path() / ("lk-convert-" + std::to_string(getpid()))) {
+        fs::create_directories(folder_);
+        saveAsAnEditorDoes(folder_ / "dach.png", version(0));
+        entry.id = 1002;
+        entry.file = win::fromNative((folder_ / "dach.png").string());
+        target = win::fromNative((folder_ / "1002.dds").string());
+    }
+    ~LoosePicture() { fs::remove_all(folder_); }
+
     TextureEntry entry;
-    entry.id = 1002;
-    entry.file = win::fromNative(picture.string());
-    const std::string target = win::fromNative((folder / "1002.dds").string());
+    std::string target;
+
+private:
+    fs::path folder_;
+};
+
+// What `lackora --convert` does.
+void convert(benchmark::State& state, const char* format) {
+    const LoosePicture picture;
     for (auto _ : state)
-        if (convertPicture(entry, nullptr, target, format) != ConversionResult::converted)
+        if (convertPicture(picture.entry, nullptr, picture.target, format) != ConversionResult::converted)
             std::abort();
-    fs::remove_all(folder);
+    setPeakMemory(state);
+}
+
+// The compressed view's conversion: the same, kept in memory, with the PSNR against the picture.
+void compressInMemory(benchmark::State& state, d3d::Format format) {
+    const LoosePicture picture;
+    for (auto _ : state)
+        if (compressPicture(picture.entry, format).dds.empty())
+            std::abort();
     setPeakMemory(state);
 }
 
@@ -180,6 +202,8 @@ BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1, true)
 BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(convert, DXT1, "DXT1")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(convert, DXT5, "DXT5")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(compressInMemory, DXT1, d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(compressInMemory, DXT5, d3d::D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "editor/render/texture_cache.h"
 #include "editor/texture_conversion.h"
 #include "platform/d3d/format_info.h"
+#include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3dx/texture_creation.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/codepage.h"
+#include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
 #include <QAbstractButton>
@@ -52,12 +54,22 @@ int messageCoordinate(qreal value) {
     return static_cast<int>(value) & 0xFFFF;
 }
 
-// Read as the preview loads it, top level only: a file still being written does not read.
+// Whether a file the preview shows reads completely. A PNG's chunk checksums and a DDS file's level
+// sizes prove that without decoding; other pictures are decoded (top level only).
 bool canLoadPicture(const std::string& nativePath) {
+    const std::string path = win::fromNative(nativePath);
+    const std::optional<win::Bytes> file = win::readFile(path);
+    if (!file)
+        return false;
+    const std::optional<d3dx::ImageFileFormat> kind = d3dx::detectFileFormat(*file);
+    if (kind == d3dx::D3DXIFF_PNG)
+        return d3dx::readImageInfo(*file).has_value();
+    if (kind == d3dx::D3DXIFF_DDS)
+        return d3dx::readDds(*file).has_value();
     d3d::Texture* texture = nullptr;
-    if (d3d::failed(d3dx::createTextureFromFileEx(nullptr, win::fromNative(nativePath), 0, 0, 1, 0, d3d::D3DFMT_UNKNOWN,
-                                                  d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0,
-                                                  nullptr, nullptr, &texture)))
+    if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(nullptr, *file, 0, 0, 1, 0, d3d::D3DFMT_UNKNOWN,
+                                                          d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
+                                                          d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
         return false;
     texture->release();
     return true;

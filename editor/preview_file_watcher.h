@@ -17,7 +17,7 @@
 class PreviewFileWatcher {
 public:
     struct Timing {
-        int quietMilliseconds = 30;  // a burst ends after this long without a change
+        int quietMilliseconds = 15;  // a burst ends after this long without a change
         int retryMilliseconds = 100; // between tries of a file that cannot be read
         int tries = 50;              // then the watcher waits for the next change
     };

@@ -414,11 +414,17 @@ TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
     EXPECT_TRUE(shows(qRgb(0, 255, 0)));
     screenshot("lackora_reloaded.png");
 
-    // Half a picture is not shown; the rest of it is.
+    // Half a picture is not shown; the rest of it is. A PNG file's chunks tell, a BMP is decoded.
+    const std::string orange = picture_files::pngRgba(picture_files::solid(256, 128, 255, 128, 0));
+    writeAll(picture, orange.substr(0, orange.size() / 2));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(0, 255, 0)), 0.03);
+    writeAll(picture, orange);
+    EXPECT_TRUE(shows(qRgb(255, 128, 0)));
     const std::string yellow = bmp(255, 255, 0);
     writeAll(picture, yellow.substr(0, yellow.size() / 2));
     QTest::qWait(400);
-    EXPECT_GT(share(preview(), qRgb(0, 255, 0)), 0.03);
+    EXPECT_GT(share(preview(), qRgb(255, 128, 0)), 0.03);
     writeAll(picture, yellow);
     EXPECT_TRUE(shows(qRgb(255, 255, 0)));
 
