@@ -8,6 +8,8 @@
 #include "editor/compressed_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_conversion.h"
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/texture_creation.h"
 #include "platform/win/native_path.h"
 
 #include <QAction>
@@ -17,11 +19,13 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <vector>
@@ -109,26 +113,32 @@ public:
     ~Window() { fs::remove_all(folder_); }
 
     CAppForm& form() { return app.mainWindow()->form(); }
-    // The roof's texture: the one of the picture's size.
+    // The roof's texture. Its batch is found once, as the one showing the picture as decoded (no
+    // other texture of the sample is X8R8G8B8); rebuilds keep the order of the batches.
     const d3d::Texture* roof() {
+        std::size_t index = 0;
         for (const auto& mesh : form().scene().previewMeshes)
-            for (const PreviewBatch& batch : mesh->batches())
-                if (batch.texture && batch.texture->levelWidth(0) == kSide)
+            for (const PreviewBatch& batch : mesh->batches()) {
+                if (roofBatch_ ? index == *roofBatch_ : batch.texture && batch.texture->format() == d3d::D3DFMT_X8R8G8B8) {
+                    roofBatch_ = index;
                     return batch.texture;
+                }
+                ++index;
+            }
         return nullptr;
     }
-    // Runs the events until the roof shows a texture of the format other than `before` and a frame
-    // with it has been presented.
-    void waitForNewRoof(const d3d::Texture* before, d3d::Format format) {
+    // Runs the events until the roof's top level holds these bytes and a frame with it has been
+    // presented.
+    void waitForRoof(const std::vector<std::uint8_t>& topLevel) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const d3d::Texture* now = roof();
-            if (now && now != before && now->format() == format && !form().redrawNeeded())
+            if (now && std::ranges::equal(now->levelBytes(0), topLevel) && !form().redrawNeeded())
                 break;
             if (std::chrono::steady_clock::now() > deadline) {
-                std::fprintf(stderr, "no new roof: %p format %d pending %d redraw %d\n", static_cast<const void*>(now),
-                             now ? static_cast<int>(now->format()) : 0, form().conversionsPending(), form().redrawNeeded());
+                std::fprintf(stderr, "the roof did not change: format %d, conversions pending %d\n",
+                             now ? static_cast<int>(now->format()) : 0, form().conversionsPending());
                 std::abort();
             }
         }
@@ -142,18 +152,45 @@ public:
 
 private:
     fs::path folder_;
+    std::optional<std::size_t> roofBatch_;
 };
 
-void savedToShown(benchmark::State& state, const char* format, d3d::Format shown, bool compressed) {
+// The top level the roof shows for a version of the picture: as decoded, or as converted.
+std::vector<std::uint8_t> shownTopLevel(int index, std::optional<d3d::Format> converted) {
+    if (converted) {
+        const fs::path file = fs::temp_directory_path() / ("lk-version-" + std::to_string(getpid()) + ".png");
+        saveAsAnEditorDoes(file, version(index));
+        TextureEntry entry;
+        entry.file = win::fromNative(file.string());
+        const CompressedPicture picture = compressPicture(entry, *converted);
+        fs::remove(file);
+        const std::optional<d3dx::DdsFile> dds = d3dx::readDds(picture.dds);
+        if (!dds)
+            std::abort();
+        return {dds->levels[0].begin(), dds->levels[0].end()};
+    }
+    d3d::Texture* texture = nullptr;
+    if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(nullptr, version(index), 0, 0, 1, 0, d3d::D3DFMT_UNKNOWN,
+                                                          d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
+                                                          d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
+        std::abort();
+    const std::vector<std::uint8_t> bytes(texture->levelBytes(0).begin(), texture->levelBytes(0).end());
+    texture->release();
+    return bytes;
+}
+
+void savedToShown(benchmark::State& state, const char* format, std::optional<d3d::Format> converted) {
+    const std::vector<std::uint8_t> shown[2] = {shownTopLevel(0, converted), shownTopLevel(1, converted)};
     Window window(format);
-    if (compressed)
+    window.waitForRoof(shownTopLevel(0, std::nullopt));
+    if (converted) {
         window.app.mainWindow()->action(ID_COMPRESSED_VIEW)->trigger();
-    window.waitForNewRoof(nullptr, shown);
+        window.waitForRoof(shown[0]);
+    }
     int next = 1;
     for (auto _ : state) {
-        const d3d::Texture* before = window.roof();
         saveAsAnEditorDoes(window.picture, version(next));
-        window.waitForNewRoof(before, shown);
+        window.waitForRoof(shown[next]);
         next = 1 - next;
     }
     setPeakMemory(state);
@@ -196,10 +233,9 @@ void compressInMemory(benchmark::State& state, d3d::Format format) {
     setPeakMemory(state);
 }
 
-// Without the conversion the roof shows the picture as decoded: X8R8G8B8, as it has no alpha.
-BENCHMARK_CAPTURE(savedToShown, plain, "DXT1", d3d::D3DFMT_X8R8G8B8, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, plain, "DXT1", std::nullopt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(convert, DXT1, "DXT1")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(convert, DXT5, "DXT5")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(compressInMemory, DXT1, d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
