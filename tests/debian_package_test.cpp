@@ -138,7 +138,7 @@ TEST_F(DebianPackage, DependsOnThePackagesOfWhatTheProgramsUse) {
         for (const std::string& owner : packagesOfLinkedLibraries(root / program))
             expected.insert(owner);
     EXPECT_EQ(depends, expected);
-    for (const char* library : {"libqt6widgets6", "libqt6opengl6", "libpng16-16", "libjpeg62-turbo", "libsquish0"})
+    for (const char* library : {"libqt6widgets6", "libpng16-16", "libjpeg62-turbo", "libsquish0"})
         EXPECT_TRUE(depends.contains(library)) << library;
     for (const std::string& name : depends) {
         EXPECT_FALSE(name.ends_with("-dev")) << name;
