@@ -10,6 +10,7 @@
 #include "editor/texture_conversion.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/texture_creation.h"
+#include "bench/support/peak_memory.h"
 #include "platform/win/native_path.h"
 
 #include <QAction>
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,9 +76,7 @@ void saveAsAnEditorDoes(const fs::path& path, const std::vector<std::uint8_t>& b
 }
 
 void setPeakMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["peak_RSS_MB"] = peakMegabytes();
 }
 
 QApplication& application() {

@@ -1,6 +1,6 @@
 # Every dependency is a Debian package (scripts/install-deps.sh).
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Svg)
-find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_package(OpenGL REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -17,6 +17,6 @@ set_target_properties(squish::squish PROPERTIES
 
 if(NOT LK_FUZZ)
     find_package(GTest)
-    find_package(Qt6 REQUIRED COMPONENTS Test) # clicks and keys in the GUI tests
+    find_package(Qt6 COMPONENTS Test)
     find_package(benchmark)
 endif()

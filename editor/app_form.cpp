@@ -201,9 +201,9 @@ void CAppForm::openModel() {
 
 void CAppForm::onFileOpen() {
     fileDialogOpen_ = true;
-    const std::optional<std::string> chosen =
-        ui::fileOpenDialog(nullptr, "Body", win::toUtf8(win::toNative(model_.openedPath)),
-                           "Lackora-Modelle (*.Body)|*.body|Modelle (*.gsb)|*.gsb|Alle Dateien|*.*|");
+    const std::string initialName = model_.openedPath.empty() ? "" : win::toUtf8(win::toNative(model_.openedPath));
+    const std::optional<std::string> chosen = ui::fileOpenDialog(
+        nullptr, "Body", initialName, "Lackora-Modelle (*.Body)|*.body|Modelle (*.gsb)|*.gsb|Alle Dateien|*.*|");
     if (chosen && !chosen->empty()) {
         model_.openedPath = win::fromNative(*chosen);
         openModel();

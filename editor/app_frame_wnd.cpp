@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QLayout>
 #include <QMenuBar>
+#include <QWindow>
 
 CAppFrameWnd::CAppFrameWnd(CAppWinApp& app) : app_(app) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -46,6 +48,25 @@ void CAppFrameWnd::LoadFrame() {
         action->setShortcuts(accelerator.keys);
         addAction(action); // reachable while the form or the fullscreen window has the focus
     }
+}
+
+void CAppFrameWnd::InitialUpdateFrame(const std::optional<std::string>& model) {
+    form_->OnInitialUpdate(model);
+    // The fullscreen window is no widget, so the shortcuts do not see its keys.
+    if (QWindow* fullscreen = form_->fullscreenWindow())
+        fullscreen->installEventFilter(this);
+}
+
+bool CAppFrameWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const Accelerator& accelerator : Accelerators())
+            if (accelerator.keys.contains(pressed)) {
+                onCommand(accelerator.command);
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* CAppFrameWnd::makeAction(int command) {

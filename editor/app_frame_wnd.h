@@ -2,6 +2,8 @@
 #include <QMainWindow>
 
 #include <map>
+#include <optional>
+#include <string>
 
 class CAppForm;
 class CAppWinApp;
@@ -15,12 +17,16 @@ public:
     explicit CAppFrameWnd(CAppWinApp& app);
     ~CAppFrameWnd() override;
 
+    // The form's start; then the accelerators also reach the fullscreen window it made.
+    void InitialUpdateFrame(const std::optional<std::string>& model);
+
     CAppForm& form() { return *form_; }
     // The menu item or accelerator of a command, for the tests and the command prompts.
     QAction* action(int command) const;
     void onCommand(int command);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Model files open wherever they are dropped, pictures dropped on the form are chosen.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -46,9 +46,8 @@ bool CAppWinApp::InitInstance(const QStringList& arguments) {
     }
     frame_ = std::make_unique<CAppFrameWnd>(*this);
     frame_->show();
-    CAppForm& form = frame_->form();
-    form.OnInitialUpdate(model);
-    if (!form.ready())
+    frame_->InitialUpdateFrame(model);
+    if (!frame_->form().ready())
         return false;
     frame_->setWindowTitle(QStringLiteral("Lackora"));
     idle_ = std::make_unique<IdleProcessing>(frame_.get(), [this] { return OnIdle(); }, refreshPeriod(*frame_));

@@ -8,6 +8,7 @@ enum ResourceId : int {
     IDR_MAINFRAME = 128,
     IDC_PROGRESS = 1000,
     IDM_ABOUTBOX = 0x0010,
+    IDM_UNINSTALL = 0x0020,
     IDOK_BUTTON = 1,
     IDCANCEL_BUTTON = 2,
 };

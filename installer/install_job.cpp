@@ -1,9 +1,16 @@
 #include "installer/install_job.h"
 
+#include "installer/journaled_effects.h"
 #include "installer/progress_control.h"
 
 InstallJob::InstallJob(std::string modelDirectory, QWidget* messageOwner)
     : modelDirectory_(std::move(modelDirectory)), messageOwner_(messageOwner) {}
+
+InstallEffects& InstallJob::Effects() {
+    if (!effects_)
+        effects_ = std::make_unique<JournaledEffects>(simulatorDirectory_, modelDirectory_);
+    return *effects_;
+}
 
 InstallStatus InstallJob::Install(ProgressControl& progress) {
     InstallStatus status = S_OK;

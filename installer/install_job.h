@@ -1,10 +1,15 @@
 #pragma once
+#include "installer/install_effects.h"
+#include "installer/install_plan.h"
 #include "installer/install_script_reader.h"
 #include "installer/texture_list_text.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ProgressControl;
 class QWidget;
@@ -20,7 +25,9 @@ inline bool Succeeded(InstallStatus status) {
 // two tabs after each ending in '}'.
 std::string NormaliseTextureList(std::string_view file);
 
-// One installation run: created for one press of "Installieren".
+// One installation run: created for one press of "Installieren". Every change to the simulator tree
+// goes through its effects, the journaled ones unless a dry run sets its own; either way the run
+// notes its plan.
 class InstallJob {
 public:
     // modelDirectory without a trailing backslash; messageOwner owns the messages and questions.
@@ -32,6 +39,7 @@ public:
 
     bool InstallFiles();
     bool IsTargetNewer(const std::string& target, const std::string& source);
+    TargetState CompareTarget(const std::string& target, const std::string& source);
     bool EnsureDirectoryFor(std::string_view path);
 
     bool MergeTextureScript();
@@ -49,6 +57,11 @@ public:
     void SetTextureListPath(std::string path) { textureListPath_ = std::move(path); }
     InstallScriptReader& ScriptReader() { return scriptReader_; }
     TextureListText& TextureList() { return textureListText_; }
+    const std::vector<TextureChange>& TextureChanges() const { return textureChanges_; }
+
+    void SetEffects(std::unique_ptr<InstallEffects> effects) { effects_ = std::move(effects); }
+    InstallEffects& Effects();
+    const InstallPlan& Plan() const { return plan_; }
 
     // The largest texture list read; a bigger one counts as unreadable and is left alone.
     static constexpr std::uint64_t maxTextureListBytes = std::uint64_t{256} << 20;
@@ -60,4 +73,9 @@ private:
     std::string textureListPath_;
     TextureListText textureListText_;
     QWidget* messageOwner_;
+    std::unique_ptr<InstallEffects> effects_;
+    InstallPlan plan_;
+    std::vector<TextureChange> textureChanges_;
+    std::uint64_t loadedListSize_ = 0;
+    std::uint64_t loadedListHash_ = 0;
 };

@@ -6,6 +6,10 @@
 
 InstallOutcome RunInstallation(const std::string& modelDirectory, QWidget* owner, ProgressControl& progress) {
     InstallJob job(modelDirectory, owner);
+    return RunInstallation(job, owner, progress);
+}
+
+InstallOutcome RunInstallation(InstallJob& job, QWidget* owner, ProgressControl& progress) {
     if (!Succeeded(job.LocateSimulator())) {
         ShowMessage(owner, LoadString(IDS_SIMULATOR_MISSING), ui::MB_OK);
         return InstallOutcome::simulatorMissing;

@@ -6,6 +6,7 @@
 #include "installer/installer_about_dlg.h"
 #include "installer/progress_control.h"
 #include "installer/string_table.h"
+#include "installer/uninstall_run.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -37,12 +38,16 @@ CInstallerDlg::CInstallerDlg(std::string modelDirectory, QWidget* parent)
     connect(controls_.get<QPushButton>(IDCANCEL_BUTTON), &QPushButton::clicked, this, &QDialog::reject);
 
     menu_ = new QMenu(this);
-    if (const std::string_view about = LoadString(IDS_ABOUTBOX); !about.empty()) {
+    auto addCommand = [this](unsigned text, int command) {
+        const std::string_view label = LoadString(text);
+        QAction* action = menu_->addAction(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { OnSysCommand(command); });
+    };
+    addCommand(IDS_UNINSTALL, IDM_UNINSTALL);
+    if (!LoadString(IDS_ABOUTBOX).empty()) {
         menu_->addSeparator();
-        QAction* action =
-            menu_->addAction(QString::fromUtf8(about.data(), static_cast<qsizetype>(about.size())));
-        action->setData(static_cast<int>(IDM_ABOUTBOX));
-        connect(action, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+        addCommand(IDS_ABOUTBOX, IDM_ABOUTBOX);
     }
     setWindowIcon(icon_);
     controls_.get<QPushButton>(IDOK_BUTTON)->setFocus();
@@ -56,7 +61,13 @@ void CInstallerDlg::OnSysCommand(int command) {
     if ((command & 0xFFF0) == IDM_ABOUTBOX) {
         CInstallerAboutDlg about(this);
         about.exec();
+    } else if ((command & 0xFFF0) == IDM_UNINSTALL) {
+        OnUninstall();
     }
+}
+
+void CInstallerDlg::OnUninstall() {
+    RunUninstall(modelDirectory_, this, true);
 }
 
 void CInstallerDlg::OnOK() {

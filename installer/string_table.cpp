@@ -22,6 +22,21 @@ constexpr StringEntry stringTable[] = {
      "Die Datei:\n\n%s\n\nist neuer als diejenige welche sie ersetzen soll:\n\n%s.\n\nEs wird "
      "empfohlen, die vorhandene Datei beizubehalten. \n\nSoll die vorhandene Datei beibehalten "
      "werden?"},
+    {IDS_UNINSTALL, "Deinstallieren"},
+    {IDS_UNINSTALL_CONFIRM,
+     "Die letzte Installation des Modells aus %s wird rückgängig gemacht. Dateien, die seither verändert "
+     "wurden, bleiben erhalten.\n\nSoll das Modell deinstalliert werden?"},
+    {IDS_NOT_INSTALLED,
+     "Für das Modell aus %s ist keine Installation verzeichnet. Der Vorgang wird abgebrochen."},
+    {IDS_UNINSTALL_FAILED, "Die Deinstallation konnte nicht korrekt durchgeführt werden."},
+    {IDS_UNINSTALL_SUCCEEDED, "Deinstallation erfolgreich abgeschlossen."},
+    {IDS_KEPT_CHANGED,
+     "Folgendes wurde seit der Installation verändert und bleibt erhalten:\n\n%s"},
+    {IDS_RESTORE_FAILED,
+     "Das Zurücksetzen der Datei %s schlägt fehl. Dieser Fehler tritt auch auf, wenn ein Schreibschutz "
+     "aktiviert ist."},
+    {IDS_JOURNAL_REFUSED,
+     "Das Installationsprotokoll %s ist ungültig (%s). Es wird nichts verändert."},
 };
 
 } // namespace

@@ -12,6 +12,14 @@ enum StringId : unsigned {
     IDS_INSTALL_SUCCEEDED = 104,
     IDS_COPY_FAILED = 105,
     IDS_TARGET_NEWER = 106,
+    IDS_UNINSTALL = 107,
+    IDS_UNINSTALL_CONFIRM = 108,
+    IDS_NOT_INSTALLED = 109,
+    IDS_UNINSTALL_FAILED = 110,
+    IDS_UNINSTALL_SUCCEEDED = 111,
+    IDS_KEPT_CHANGED = 112,
+    IDS_RESTORE_FAILED = 113,
+    IDS_JOURNAL_REFUSED = 114,
 };
 
 inline constexpr std::string_view applicationName = "Ruvinda";

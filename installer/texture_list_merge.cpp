@@ -1,5 +1,7 @@
 #include "installer/install_job.h"
 
+#include "installer/journal_format.h"
+#include "installer/texture_list_block.h"
 #include "platform/win/file_attributes.h"
 #include "platform/win/file_system.h"
 
@@ -27,10 +29,17 @@ bool InstallJob::MergeTextureScript() {
         return false;
     if (!LoadTextureList())
         return false;
+    plan_.textures.merged = true;
     std::string entry;
     while (scriptReader_.ReadEntry(entry))
         MergeTextureEntry(entry);
-    return SaveTextureList();
+    for (const TextureChange& change : textureChanges_) {
+        plan_.textures.added += change.added();
+        plan_.textures.replaced += change.replaced();
+        plan_.textures.removed += change.removed();
+    }
+    plan_.textures.saved = SaveTextureList();
+    return plan_.textures.saved;
 }
 
 void InstallJob::MergeTextureEntry(std::string_view entry) {
@@ -39,10 +48,14 @@ void InstallJob::MergeTextureEntry(std::string_view entry) {
         return;
     const int last = LastTextureId();
     const int id = ToInt(entry.substr(0, arrow));
+    TextureChange change{id, TextureBlockOf(textureListText_, id), {}};
     const std::size_t at = FindInsertPosition(id, last, true);
     std::string block;
     appendNormalised(block, entry.substr(arrow + 2));
     textureListText_.Insert(at, block);
+    change.after = TextureBlockOf(textureListText_, id);
+    if (change.before || change.after)
+        textureChanges_.push_back(std::move(change));
 }
 
 std::string NormaliseTextureList(std::string_view file) {
@@ -71,6 +84,8 @@ bool InstallJob::LoadTextureList() {
     if (!bytes)
         return false;
     const std::string_view file(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    loadedListSize_ = file.size();
+    loadedListHash_ = ContentHash(file);
     textureListText_.Assign(NormaliseTextureList(file));
     return true;
 }
@@ -79,15 +94,8 @@ bool InstallJob::SaveTextureList() {
     // Replacing the file by renaming would pass a write protection that writing it in place honours.
     if (win::isReadOnly(textureListPath_))
         return false;
-    std::string out;
-    const std::string text = textureListText_.Str();
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return win::writeFileAtomic(textureListPath_, out.data(), out.size());
+    return Effects().WriteTextureList(
+        {textureListPath_, TextureListFile(textureListText_), loadedListSize_, loadedListHash_, textureChanges_});
 }
 
 int InstallJob::LastTextureId() const {

@@ -98,6 +98,14 @@ std::string TextureListText::Str() const {
     return out;
 }
 
+std::string TextureListText::Substr(std::size_t pos, std::size_t count) const {
+    std::string out;
+    out.reserve(std::min(count, size_ - std::min(pos, size_)));
+    for (Cursor at(*this, pos); !at.AtEnd() && out.size() < count; at.Next())
+        out += at.Current();
+    return out;
+}
+
 TextureListText::Place TextureListText::Locate(std::size_t pos) const {
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
         if (pos < chunks_[i].text.size())

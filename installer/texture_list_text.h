@@ -24,6 +24,8 @@ public:
     void Assign(std::string_view text);
     std::string Str() const;
     std::size_t Size() const { return size_; }
+    // The text of [pos, pos + count), cut at the end.
+    std::string Substr(std::size_t pos, std::size_t count) const;
 
     // First occurrence of "id(<number>)", number in plain decimal; npos when absent.
     std::size_t FindKey(int number) const;

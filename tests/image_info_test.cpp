@@ -65,6 +65,11 @@ std::string flipByte(std::string file, std::size_t at) {
     return file;
 }
 
+std::string withByte(std::string file, std::size_t at, char value) {
+    file[at] = value;
+    return file;
+}
+
 std::uint32_t bigEndianAt(const std::string& file, std::size_t at) {
     return std::uint32_t{static_cast<std::uint8_t>(file[at])} << 24 |
            std::uint32_t{static_cast<std::uint8_t>(file[at + 1])} << 16 |
@@ -128,8 +133,8 @@ TEST(ImageInfo, RefusesWhatIsNoPicture) {
         {"png without its header chunk", png.substr(0, 20)},
         {"png of width 0", zeroWidth},
         {"png rgba of depth 4", pngHeader(24, 4)},
-        {"png grey with alpha of depth 1", pngHeader(25, 4).replace(24, 1, "\x01")},
-        {"png palette of depth 16", pngHeader(25, 3).replace(24, 1, "\x10")},
+        {"png grey with alpha of depth 1", withByte(pngHeader(25, 4), 24, 1)},
+        {"png palette of depth 16", withByte(pngHeader(25, 3), 24, 16)},
         {"png of unknown compression", pngHeader(26, 1)},
         {"png of unknown filter method", pngHeader(27, 1)},
         {"png of unknown interlace", pngHeader(28, 2)},

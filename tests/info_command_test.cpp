@@ -1,5 +1,6 @@
 #include "editor/info_command.h"
 #include "samples/model_file_writer.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include "platform/win/file_system.h"
@@ -8,30 +9,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <algorithm>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
 using nlohmann::json;
 
-struct ProgramRun {
-    int status;
-    std::string out;
-};
-
 // Runs the lackora program in the build folder with arguments (already quoted for the shell);
 // standard error is dropped.
 ProgramRun runLackora(const std::string& arguments) {
-    const std::string command = "cd '" LK_BINARY_DIR "' && bin/lackora " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return runInBuildFolder("bin/lackora " + arguments + " 2>/dev/null");
 }
 
 class InfoCommand : public testing::Test {
@@ -149,6 +137,25 @@ TEST(InfoProgram, RelativePathsStillNameTheirFiles) {
     const ProgramRun run = runLackora("--info samples/Haus/HAUS.GSB");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(json::parse(run.out)["messages"], json::array());
+}
+
+TEST(LackoraProgram, HelpListsTheWindowAndEveryCommand) {
+    const ProgramRun run = runLackora("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* usage : {"lackora [MODEL]", "lackora --info PATH", "lackora --convert PICTURE --to OUT.dds",
+                              "lackora --image-info PICTURE", "lackora --help"})
+        EXPECT_NE(run.out.find(usage), std::string::npos) << usage;
+}
+
+TEST(LackoraProgram, WithoutADisplayTheWindowSaysSoInOneLine) {
+    for (const char* arguments : {"", "samples/Haus/Haus.body"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = runInBuildFolder(
+            std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb bin/lackora ") + arguments + " 2>&1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        EXPECT_NE(run.out.find("xvfb-run -a"), std::string::npos) << run.out;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -122,16 +123,87 @@ TEST_F(CommandLine, ExitCodesFollowTheFinalMessage) {
     EXPECT_TRUE(err.ends_with(std::string(LoadString(IDS_INSTALL_FAILED)) + "\n"));
 }
 
+TEST_F(CommandLine, DryRunPrintsThePlanAndWritesNothing) {
+    prepareNewerTarget();
+    world.writeModel("InstSkript.txt", "Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Lok.gsb }\n"
+                                       "  { Lok.gsb >> Resourcen\\Neu\\Lok.gsb } { Lok.gsb >> ..\\weg.gsb } }\n"
+                                       "Texturskript { { 12 >> Textur{ id(12) name(x) } } }\n");
+    const std::string sim = (world.prefix() / "dosdevices/c:/Programme/Vantrel").string();
+    const std::string source = (world.model() / "Lok.gsb").string();
+    for (const bool replace : {false, true}) {
+        EXPECT_EQ(run({"--install", "--dry-run", replace ? "--replace-newer" : "--keep-newer", world.model().string()}), 1);
+        EXPECT_EQ(err, "");
+        const std::string newer = replace ? "Kopieren (ersetzt eine neuere Datei, Frage 106 mit Nein beantwortet): " +
+                                                source + " -> " + sim + "/Resourcen/Modelle/Lok.gsb\n"
+                                          : "Beibehalten (neuer, Frage 106 mit Ja beantwortet): " + sim +
+                                                "/Resourcen/Modelle/Lok.gsb\n";
+        EXPECT_EQ(out, newer + "Ordner anlegen: " + sim + "/Resourcen/Neu\n" + "Kopieren (neu): " + source + " -> " +
+                           sim + "/Resourcen/Neu/Lok.gsb\n" +
+                           "Abgelehnt (Pfad außerhalb des Ordners, Meldung 105): " + source + " -> " + sim +
+                           "/../weg.gsb\n" + "Texturen.txt: 1 hinzugefügt, 0 ersetzt, 0 entfernt\n" +
+                           "Ergebnis: " + std::string(LoadString(IDS_INSTALL_FAILED)) + "\n");
+        EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "alt");
+        EXPECT_FALSE(fs::exists(world.simulator() / "Resourcen/Neu"));
+        EXPECT_FALSE(fs::exists(world.simulator() / "Ruvinda"));
+        EXPECT_EQ(world.readSimulator(listPath), "L{ }");
+    }
+    world.writeRegistry("");
+    EXPECT_EQ(run({"--install", "--dry-run", world.model().string()}), 3);
+    EXPECT_EQ(err, std::string(LoadString(IDS_SIMULATOR_MISSING)) + "\n");
+}
+
+TEST_F(CommandLine, UninstallAndTheListOfInstalls) {
+    EXPECT_EQ(run({"--uninstall", world.model().string()}), 3);
+    EXPECT_EQ(run({"--installed"}), 3);
+    world.registerSimulator();
+    EXPECT_EQ(run({"--installed"}), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run({"--uninstall", world.model().string()}), 4);
+    EXPECT_EQ(err, FormatString(IDS_NOT_INSTALLED, world.model().string(), {}) + "\n");
+
+    world.writeModel("InstSkript.txt", fullScript);
+    world.writeModel("Lok.gsb", "mesh");
+    world.writeSimulator(listPath, "L{ }");
+    ASSERT_EQ(run({"--install", world.model().string()}), 0);
+    ASSERT_EQ(run({"--installed"}), 0);
+    EXPECT_TRUE(out.starts_with("00000001  ")) << out;
+    EXPECT_NE(out.find("  " + world.model().string() + "  1 Dateien, 1 Ordner, 1 Texturen\n"), std::string::npos) << out;
+
+    world.writeSimulator("Resourcen/Modelle/Lok.gsb", "geändert");
+    EXPECT_EQ(run({"--uninstall", world.model().string()}), 1);
+    EXPECT_EQ(err, FormatString(IDS_KEPT_CHANGED,
+                                (world.prefix() / "dosdevices/c:/Programme/Vantrel/Resourcen/Modelle/Lok.gsb").string() + "\n",
+                                {}) +
+                       "\n" + std::string(LoadString(IDS_UNINSTALL_SUCCEEDED)) + "\n");
+    EXPECT_EQ(world.readSimulator(listPath), "L{ }");
+    EXPECT_EQ(run({"--installed"}), 0);
+    EXPECT_EQ(out, "");
+
+    ASSERT_EQ(run({"--install", "--replace-newer", world.model().string()}), 0);
+    const fs::path journal = world.simulator() / "Ruvinda/Journal/00000001/journal.txt";
+    std::ofstream(journal, std::ios::app) << "dir\t..\\..\\..\n";
+    EXPECT_EQ(run({"--uninstall", world.model().string()}), 5);
+    EXPECT_NE(err.find("Installationsprotokoll"), std::string::npos);
+    EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh");
+    std::ofstream(journal, std::ios::trunc) << "kein Protokoll";
+    EXPECT_EQ(run({"--installed"}), 0);
+    EXPECT_NE(out.find("00000001  unlesbar"), std::string::npos);
+}
+
 TEST_F(CommandLine, HelpAndWrongUse) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.find("--install"), std::string::npos);
     for (const auto& wrong : std::vector<std::vector<std::string>>{
-             {"--installieren"}, {"--install", "--schnell"}, {"--install", "a", "b"}, {"--keep-newer"}}) {
+             {"--installieren"}, {"--install", "--schnell"}, {"--install", "a", "b"}, {"--keep-newer"},
+             {"--uninstall", "--keep-newer"}, {"--uninstall", "--dry-run"}, {"--uninstall", "a", "b"},
+             {"--installed", "a"}, {"--dry-run"}}) {
         EXPECT_EQ(run(wrong), 2) << wrong.back();
         EXPECT_NE(err.find("--install"), std::string::npos);
     }
     EXPECT_TRUE(WantsCommandLine({"--install"}));
     EXPECT_TRUE(WantsCommandLine({"--help"}));
+    EXPECT_TRUE(WantsCommandLine({"--uninstall"}));
+    EXPECT_TRUE(WantsCommandLine({"--installed"}));
     EXPECT_TRUE(WantsCommandLine({"--replace-newer", "/pfad"})); // a wrong call, not a folder
     EXPECT_FALSE(WantsCommandLine({"-platform", "offscreen"}));  // Qt's options go to the dialog
     EXPECT_FALSE(WantsCommandLine({"/pfad/zum/Modell"}));

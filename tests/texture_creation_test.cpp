@@ -9,6 +9,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 std::span<const std::uint8_t> bytesOf(const std::string& file) {
@@ -189,6 +192,50 @@ TEST(TextureCreation, DefaultsAndStoredLevels) {
     opaque->release();
     dxt->release();
     again->release();
+}
+
+// A DDS file's stored levels are copied when they cover the texture; otherwise its top level is
+// decoded and the missing levels are made from it.
+TEST(TextureCreation, DdsFilesAreDecodedOnlyWhereALevelIsMade) {
+    d3d::Texture* dxt = fromFile(picture_files::pngRgba(picture_files::pattern(8, 8, true)), d3d::D3DFMT_DXT5);
+    const std::vector<std::uint8_t> full = d3dx::writeDds(*dxt);
+    d3d::Texture* topOnly = nullptr;
+    ASSERT_EQ(d3dx::createTexture(nullptr, 8, 8, 1, 0, d3d::D3DFMT_DXT5, d3d::D3DPOOL_SCRATCH, &topOnly), d3d::S_OK);
+    d3d::LockedRect locked;
+    topOnly->lockRect(0, &locked);
+    std::memcpy(locked.bits, dxt->levelBytes(0).data(), dxt->levelBytes(0).size());
+    topOnly->unlockRect(0);
+    const std::vector<std::uint8_t> single = d3dx::writeDds(*topOnly);
+    topOnly->release();
+
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        d3d::Format format;
+        std::uint32_t storedLevels; // copied byte for byte; the rest are made
+    };
+    const Case cases[] = {
+        {"every level stored", full, d3d::D3DFMT_UNKNOWN, 4},
+        {"another format", full, d3d::D3DFMT_A8R8G8B8, 0},
+        {"only the top stored", single, d3d::D3DFMT_UNKNOWN, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d::Texture* loaded = fromFile(std::string(c.file.begin(), c.file.end()), c.format);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->levelCount(), 4u);
+        // Made levels are those of the decoded top level taken as a picture.
+        const d3dx::Image top{8, 8, level(*dxt, 0), true};
+        d3d::Texture* fromTop = fromFile(picture_files::pngRgba(top), loaded->format());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::span<const std::uint8_t> expected = (i < c.storedLevels ? dxt : fromTop)->levelBytes(i);
+            const std::span<const std::uint8_t> got = loaded->levelBytes(i);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin(), got.end())) << i;
+        }
+        fromTop->release();
+        loaded->release();
+    }
+    dxt->release();
 }
 
 TEST(TextureCreation, TexturesForTheDeviceFitItsLargestSides) {

@@ -1,6 +1,5 @@
 #pragma once
 #include "editor/render/device_chooser.h"
-#include "editor/render/render_windows.h"
 #include "platform/ui/qt/dialog_builder.h"
 
 #include <QDialog>

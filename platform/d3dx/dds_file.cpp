@@ -3,6 +3,7 @@
 #include "platform/d3d/format_info.h"
 #include "platform/d3dx/image.h"
 #include <bit>
+#include <cstring>
 
 namespace d3dx {
 namespace {
@@ -51,11 +52,6 @@ DdsPixelFormat pixelFormatOf(const d3d::FormatInfo& info) {
         return {sizeof(DdsPixelFormat), DDPF_FOURCC, info.format, 0, 0, 0, 0, 0};
     return {sizeof(DdsPixelFormat), DDPF_RGB | (info.alphaMask ? DDPF_ALPHAPIXELS : 0), 0, info.bitsPerPixel,
             info.redMask, info.greenMask, info.blueMask, info.alphaMask};
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 } // namespace
@@ -118,10 +114,10 @@ std::vector<std::uint8_t> writeDds(const d3d::Texture& texture) {
     header.mipMapCount = levels;
     header.pixelFormat = pixelFormatOf(info);
     header.caps = DDSCAPS_TEXTURE | (levels > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
-    std::vector<std::uint8_t> out;
-    put32(out, kMagic);
-    const auto* headerBytes = reinterpret_cast<const std::uint8_t*>(&header);
-    out.insert(out.end(), headerBytes, headerBytes + sizeof header);
+    std::vector<std::uint8_t> out(4 + sizeof header);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(kMagic >> (8 * i));
+    std::memcpy(out.data() + 4, &header, sizeof header);
     for (std::uint32_t i = 0; i < levels; ++i) {
         const auto bytes = texture.levelBytes(i);
         out.insert(out.end(), bytes.begin(), bytes.end());

@@ -30,12 +30,24 @@ void fitToDevice(d3d::Device* device, d3d::Pool pool, std::uint32_t& width, std:
         height = std::min(height, caps.maxTextureHeight);
 }
 
-// The picture's top level, and for a DDS file its stored levels in its own format.
+// The picture's top level, and for a DDS file its stored levels in its own format. A DDS file's top
+// level is decoded only when a level has to be made from it (decodeDdsTop).
 struct Source {
     ImageInfo info;
     Image top;
     std::optional<DdsFile> dds;
 };
+
+void decodeDdsTop(Source& source) {
+    if (source.dds && source.top.rgba.empty())
+        source.top.rgba = decodeLevel(source.dds->format, source.dds->levels[0], source.dds->width, source.dds->height);
+}
+
+// Stored levels of the texture's format and size that cover every level: they are copied as they are.
+bool storedLevelsSuffice(const Source& source, const d3d::Texture& texture) {
+    return source.dds && source.dds->format == texture.format() && source.dds->width == texture.levelWidth(0) &&
+           source.dds->height == texture.levelHeight(0) && source.dds->levels.size() >= texture.levelCount();
+}
 
 bool hasAlpha(d3d::Format format) {
     return format != d3d::D3DFMT_X8R8G8B8 && format != d3d::D3DFMT_R5G6B5 && format != d3d::D3DFMT_X1R5G5B5;
@@ -64,10 +76,7 @@ std::optional<Source> decodeSource(std::span<const std::uint8_t> file) {
         source.dds = readDds(file);
         if (!source.dds)
             return std::nullopt;
-        image = Image{
-            source.dds->width, source.dds->height,
-            decodeLevel(source.dds->format, source.dds->levels[0], source.dds->width, source.dds->height),
-            hasAlpha(source.dds->format)};
+        image = Image{source.dds->width, source.dds->height, {}, hasAlpha(source.dds->format)};
         break;
     }
     if (!image)
@@ -101,9 +110,12 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
     std::uint32_t stored = 0;
     if (source.dds && source.dds->format == format && sameSize)
         stored = static_cast<std::uint32_t>(source.dds->levels.size());
+    // A DDS file that holds every level needs none made.
     const std::vector<Image> chain =
-        buildMipChain(top, texture.levelCount(),
-                      mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
+        stored >= texture.levelCount()
+            ? std::vector<Image>{}
+            : buildMipChain(top, texture.levelCount(),
+                            mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
     std::vector<LevelToEncode> toEncode;
     std::vector<d3d::LockedRect> locks(texture.levelCount());
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i) {
@@ -168,6 +180,8 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
             d3d::Texture::create(w, h, isDefault(mipLevels) ? 0 : mipLevels, usage, chosen, pool, &made);
         if (d3d::failed(created))
             return created;
+        if (colourKey != 0 || !storedLevelsSuffice(*source, *made))
+            decodeDdsTop(*source);
         if (colourKey != 0) {
             applyColourKey(source->top, colourKey);
             source->dds.reset(); // stored levels would miss the key

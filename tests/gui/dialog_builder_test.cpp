@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -31,6 +34,8 @@ TEST(DialogBuilder, MakesEveryKindWithItsGeometryTextAndTabOrder) {
             {13, ControlKind::progressBar, 0, "", 4, 50, 120, 10},
             {14, ControlKind::staticFrame, ui::WS_BORDER, "", 130, 4, 60, 60},
             {1, ControlKind::pushButton, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP, "&OK", 140, 80, 50, 14},
+            {15, ControlKind::edit, ui::ES_MULTILINE | ui::ES_READONLY | ui::WS_VSCROLL, "eins\r\nzwei", 4, 64, 60, 30},
+            {16, ControlKind::checkBox, ui::BS_PUSHLIKE, "&Suchen", 70, 80, 50, 14},
         }};
     QWidget window;
     const ui::BuiltDialog built = ui::buildDialog(window, form);
@@ -41,7 +46,12 @@ TEST(DialogBuilder, MakesEveryKindWithItsGeometryTextAndTabOrder) {
     for (std::size_t i = 0; i < form.controls.size(); ++i) {
         const ui::ControlTemplate& c = form.controls[i];
         QWidget* w = built.inOrder()[i];
-        EXPECT_EQ(w->geometry(), units.toPixels(c.x, c.y, c.width, c.height)) << i;
+        const QRect expected = units.toPixels(c.x, c.y, c.width, c.height);
+        if (c.kind == ControlKind::comboBox) { // one line high; the template's height is the dropped list's
+            EXPECT_EQ(w->geometry(), QRect(expected.topLeft(), QSize(expected.width(), w->sizeHint().height())));
+        } else {
+            EXPECT_EQ(w->geometry(), expected) << i;
+        }
         EXPECT_EQ(w->property("controlId").toInt(), c.id) << i;
         if (c.id != ui::IDC_STATIC) {
             EXPECT_EQ(built.control(c.id), w) << i;
@@ -58,6 +68,20 @@ TEST(DialogBuilder, MakesEveryKindWithItsGeometryTextAndTabOrder) {
     EXPECT_EQ(built.control(10)->nextInFocusChain(), built.control(11));
     EXPECT_EQ(built.control(99), nullptr);
     EXPECT_EQ(built.get<QPushButton>(10), nullptr);
+
+    auto* multiLine = built.get<QPlainTextEdit>(15);
+    ASSERT_NE(multiLine, nullptr);
+    EXPECT_EQ(multiLine->toPlainText(), "eins\nzwei"); // two lines
+    EXPECT_TRUE(multiLine->isReadOnly());
+    EXPECT_TRUE(multiLine->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(multiLine->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    multiLine->selectAll();
+    multiLine->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "eins\r\nzwei") << "copied with its own line breaks";
+    auto* pushLike = built.get<QPushButton>(16);
+    ASSERT_NE(pushLike, nullptr);
+    EXPECT_TRUE(pushLike->isCheckable());
+    EXPECT_FALSE(pushLike->autoDefault());
 }
 
 TEST(DialogBuilder, DialogUnitsFollowTheFont) {

@@ -45,6 +45,28 @@ TEST(IdleProcessing, RunsWhileWantedAndRestsUntilTheMainWindowChanges) {
     EXPECT_GT(calls, resting);
 }
 
+// Where nothing in the handler waits, the calls still keep the period apart.
+TEST(IdleProcessing, AMinimumPeriodSpacesTheCalls) {
+    guiApplication();
+    QWidget mainWindow;
+    int calls = 0;
+    QElapsedTimer sinceFirst;
+    IdleProcessing idle(
+        &mainWindow,
+        [&] {
+            if (calls++ == 0)
+                sinceFirst.start();
+            return true;
+        },
+        std::chrono::milliseconds(40));
+    QElapsedTimer timer;
+    timer.start();
+    while (calls < 4 && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(calls, 4);
+    EXPECT_GE(sinceFirst.elapsed(), 3 * 40 - 3); // a millisecond timer may round each wait down
+}
+
 class FullscreenWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { guiApplication(); } // before the window member exists

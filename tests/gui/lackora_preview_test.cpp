@@ -166,20 +166,22 @@ TEST_F(LackoraPreview, DraggingPansMovesAndTurnsWithCtrlAndShift) {
 // The roof (texture 1002, listed as Dach and selected first) gets a blue picture and loses it again.
 TEST_F(LackoraPreview, ChooseAndResetAPicture) {
     ScriptedMessages messages;
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     const fs::path blue = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(256, 128, 0, 0, 255)));
     const fs::path large = dir.write("Bilder/gross.png", picture_files::pngRgba(picture_files::solid(2048, 16, 0, 0, 255)));
     const fs::path odd = dir.write("Bilder/schief.png", picture_files::pngRgba(picture_files::solid(300, 256, 0, 0, 255)));
     const fs::path broken = dir.write("Bilder/kaputt.png", "kein Bild");
+    // Refused pictures and a cancelled dialog follow the first choice.
+    ScriptedFileDialogs dialogs({blue.string(), large.string(), odd.string(), broken.string(), std::nullopt});
+    std::vector<bool> flagWhileOpen;
+    dialogs.onEachDialog([&](const ui::FileDialogRequest&) { flagWhileOpen.push_back(form->fileDialogOpen()); });
     ASSERT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
     EXPECT_LT(share(preview(), qRgb(0, 0, 255)), 0.01);
 
-    dialogs.answers = {blue.string()};
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.requests[0].defaultExtension, "bmp");
-    EXPECT_EQ(dialogs.requests[0].filter, "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
-    EXPECT_TRUE(dialogs.flagWhileOpen[0]);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].defaultExtension, "bmp");
+    EXPECT_EQ(dialogs.asked()[0].filter, "Alle unterstützen Grafikdateien|*.bmp;*.png;*.jpg;*.tga|");
+    EXPECT_TRUE(flagWhileOpen[0]);
     EXPECT_FALSE(form->fileDialogOpen());
     EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "blau.png");
     waitForFrames(2);
@@ -187,10 +189,9 @@ TEST_F(LackoraPreview, ChooseAndResetAPicture) {
     EXPECT_GT(share(preview(), qRgb(0, 0, 255)), 0.03);
 
     // Refused pictures and a cancelled dialog change nothing (Dach's limit is 1024).
-    dialogs.answers = {large.string(), odd.string(), broken.string(), std::nullopt};
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
-    EXPECT_EQ(dialogs.requests.back().initialName, blue.string());
+    EXPECT_EQ(dialogs.asked().back().initialName, blue.string());
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Die Texturdatei hat falsche Abmessungen!",
                                                           "Die Texturdatei hat falsche Abmessungen!",
                                                           "Falsche Texturdatei!"}));
@@ -243,14 +244,13 @@ private:
 
 TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModelDirectory) {
     ScriptedMessages messages;
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     InstallerOnPath installer;
     // A model can carry an installer of its own: it is never the one started.
     const fs::path carried = dir.write("Ruvinda.exe", "#!/bin/sh\ntouch vom-modell\n");
     fs::permissions(carried, fs::perms::owner_exec, fs::perm_options::add);
     const std::string original = readWhole(dir.path() / "1002.dds");
     const fs::path picture = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(64, 64, 0, 0, 255)));
-    dialogs.answers = {picture.string()};
+    const ScriptedFileDialogs dialogs({picture.string()});
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
 
     QTest::mouseClick(control<QAbstractButton>(IDC_INSTALL), Qt::LeftButton);
@@ -282,17 +282,18 @@ TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModel
 // of the same model and view; an unwritable target is reported and leaves nothing behind.
 TEST_F(LackoraPreview, SavedPreviewIsThePictureRenderDraws) {
     ScriptedMessages messages;
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     const fs::path saved = dir.path() / "vorschau.png";
     const fs::path unwritable = dir.path() / "fehlt" / "vorschau.png";
-    dialogs.answers = {saved.string(), unwritable.string(), std::nullopt};
+    ScriptedFileDialogs dialogs({saved.string(), unwritable.string(), std::nullopt});
+    std::vector<bool> flagWhileOpen;
+    dialogs.onEachDialog([&](const ui::FileDialogRequest&) { flagWhileOpen.push_back(form->fileDialogOpen()); });
     const auto saveFromMenu = [this] { clickMenuItem("&Datei", "Vorschau &speichern..."); };
     saveFromMenu();
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_TRUE(dialogs.requests[0].save);
-    EXPECT_EQ(dialogs.requests[0].defaultExtension, "png");
-    EXPECT_EQ(dialogs.requests[0].filter, "PNG-Bilder (*.png)|*.png|");
-    EXPECT_TRUE(dialogs.flagWhileOpen[0]);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_TRUE(dialogs.asked()[0].save);
+    EXPECT_EQ(dialogs.asked()[0].defaultExtension, "png");
+    EXPECT_EQ(dialogs.asked()[0].filter, "PNG-Bilder (*.png)|*.png|");
+    EXPECT_TRUE(flagWhileOpen[0]);
     EXPECT_FALSE(form->fileDialogOpen());
     const QImage picture(QString::fromStdString(saved.string()));
     ASSERT_FALSE(picture.isNull());
@@ -310,7 +311,7 @@ TEST_F(LackoraPreview, SavedPreviewIsThePictureRenderDraws) {
     EXPECT_FALSE(fs::exists(unwritable.parent_path()));
     saveFromMenu(); // cancelled: nothing asked, nothing written
     EXPECT_EQ(messages.texts().size(), 1u);
-    EXPECT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.asked().size(), 3u);
 }
 
 // Files dragged over the window and dropped, as the window system delivers them: model files open
@@ -391,12 +392,11 @@ TEST_F(LackoraPreview, DroppedFilesOpenModelsAndChoosePictures) {
 
 // The roof's picture changes on disk as painting programs save it; the preview follows by itself.
 TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     const auto bmp = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return picture_files::bmp24(picture_files::solid(256, 128, r, g, b));
     };
     const fs::path picture = dir.write("Bilder/dach.bmp", bmp(0, 0, 255));
-    dialogs.answers = {picture.string()};
+    const ScriptedFileDialogs dialogs({picture.string()});
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
     const auto shows = [this](QRgb colour) {
         return runUntil([&] { return !form->redrawNeeded() && share(preview(), colour) > 0.03; }, 5000);
@@ -460,9 +460,8 @@ TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
 // the roof), once converted off the user-interface thread; a status line below the form names the
 // format and the distance from the picture. The form itself keeps every rectangle.
 TEST_F(LackoraPreview, CompressedViewShowsChosenPicturesAsInstalled) {
-    ScriptedFileDialogs dialogs([this] { return form->fileDialogOpen(); });
     const fs::path painted = dir.write("Bilder/muster.png", picture_files::pngRgba(picture_files::pattern(256, 128, false)));
-    dialogs.answers = {painted.string()};
+    const ScriptedFileDialogs dialogs({painted.string()});
     QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
     waitForFrames(2);
     const QImage plain = preview();

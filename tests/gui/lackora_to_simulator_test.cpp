@@ -92,8 +92,7 @@ TEST(LackoraToSimulator, TheChosenPictureReachesTheSimulatorThroughTheStartedIns
 
     runUntil([&] { return app.framesRendered() >= 5 && !form.redrawNeeded(); });
     const QImage originalPreview = static_cast<d3d::GlDevice*>(form.device())->readBackBuffer();
-    ScriptedFileDialogs dialogs([&] { return form.fileDialogOpen(); });
-    dialogs.answers = {blue.string()};
+    const ScriptedFileDialogs dialogs({blue.string()});
     QTest::mouseClick(form.controls().get<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
     const int frames = app.framesRendered();
     runUntil([&] { return app.framesRendered() >= frames + 2 && !form.redrawNeeded(); });

@@ -1,5 +1,7 @@
 #include "installer/dialog_resources.h"
+#include "installer/installation_run.h"
 #include "installer/installer_dlg.h"
+#include "installer/progress_control.h"
 #include "installer/string_table.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/ui/qt/german_qt_texts.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -169,6 +173,68 @@ TEST_F(RuvindaDialog, ContextMenuEndsWithTheAboutEntry) {
     EXPECT_EQ(aboutSize, ui::DialogUnits(dialog->font()).toPixels(0, 0, 235, 55).size());
     EXPECT_TRUE(hadIcon);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// A click as the window system delivers it, so that a right click opens the context menu as it does
+// for a user.
+void clickIn(QWidget* widget, QPoint at, Qt::MouseButton button) {
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPointF local = widget->mapTo(widget->window(), at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, local, local, widget->mapToGlobal(QPointF(at)), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, {});
+        QApplication::sendEvent(window, &event);
+    }
+}
+
+struct NoProgress : ProgressControl {
+    void SetRange(int, int) override {}
+    void SetPos(int) override {}
+};
+
+TEST_F(RuvindaDialog, DeinstallierenInTheContextMenuTakesTheInstallBack) {
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt",
+                     "Dateinstallation{{Lok.gsb>>Resourcen\\Neu\\Lok.gsb}} Texturskript{{2>>Textur{id(2)}}}");
+    {
+        ScriptedMessages messages;
+        NoProgress progress;
+        ASSERT_EQ(RunInstallation(world.modelDirectory(), nullptr, progress), InstallOutcome::succeeded);
+    }
+    ASSERT_TRUE(fs::exists(world.simulator() / "Resourcen/Neu/Lok.gsb"));
+    const QList<QAction*> actions = dialog->ContextMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "Deinstallieren");
+
+    for (const int answer : {ui::IDNO, ui::IDYES}) {
+        ScriptedMessages messages({answer});
+        QString menuEntry;
+        QTimer::singleShot(200, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menu->grab().save(QString::fromStdString((fs::temp_directory_path() / "ruvinda-context-menu.png").string()));
+            QAction* entry = menu->actions()[0];
+            menuEntry = entry->text();
+            clickIn(menu, menu->actionGeometry(entry).center(), Qt::LeftButton);
+        });
+        clickIn(dialog.get(), QPoint(20, 20), Qt::RightButton);
+        QApplication::processEvents();
+        EXPECT_EQ(menuEntry, "Deinstallieren");
+        ASSERT_GE(messages.asked().size(), 1u);
+        EXPECT_EQ(messages.texts()[0], FormatString(IDS_UNINSTALL_CONFIRM, world.model().string(), {}));
+        EXPECT_EQ(messages.asked()[0].owner, dialog.get());
+        EXPECT_TRUE(dialog->isVisible());
+        if (answer == ui::IDNO) {
+            EXPECT_EQ(messages.texts().size(), 1u);
+            EXPECT_TRUE(fs::exists(world.simulator() / "Resourcen/Neu/Lok.gsb"));
+        } else {
+            EXPECT_EQ(messages.texts(), (std::vector<std::string>{messages.texts()[0],
+                                                                  std::string(LoadString(IDS_UNINSTALL_SUCCEEDED))}));
+            EXPECT_FALSE(fs::exists(world.simulator() / "Resourcen/Neu"));
+            EXPECT_EQ(world.readSimulator(listPath), "L{ Textur{ id(1) } }");
+        }
+    }
 }
 
 // The real boxes, as a user sees them: the framework's caption and icon, German buttons.

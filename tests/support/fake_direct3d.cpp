@@ -204,9 +204,16 @@ HRESULT FakeDirect3D::checkDeviceFormat(std::uint32_t adapter, DeviceType device
     return t && t->depthFormats.count(checkFormat) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT FakeDirect3D::checkDeviceMultiSampleType(std::uint32_t, DeviceType, Format, bool,
-                                                 std::uint32_t type) {
-    return type == 0 ? S_OK : D3DERR_NOTAVAILABLE;
+HRESULT FakeDirect3D::checkDeviceMultiSampleType(std::uint32_t adapter, DeviceType deviceType, Format format,
+                                                 bool, std::uint32_t multiSampleType) {
+    if (multiSampleType == 0)
+        return S_OK;
+    const FakeDeviceType* t = type(adapter, deviceType);
+    if (!t)
+        return D3DERR_NOTAVAILABLE;
+    const auto listed = t->multiSampleTypes.find(format);
+    return listed != t->multiSampleTypes.end() && listed->second.count(multiSampleType) ? S_OK
+                                                                                      : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT FakeDirect3D::checkDepthStencilMatch(std::uint32_t adapter, DeviceType deviceType, Format, Format,

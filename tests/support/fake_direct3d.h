@@ -16,6 +16,7 @@ struct FakeDeviceType {
     d3d::Caps caps;
     std::set<d3d::Format> displayFormats;                // checkDeviceType succeeds
     std::set<d3d::Format> depthFormats{d3d::D3DFMT_D16}; // checkDeviceFormat / checkDepthStencilMatch
+    std::map<d3d::Format, std::set<std::uint32_t>> multiSampleTypes; // by surface format; type 0 always
 };
 
 struct FakeAdapter {

@@ -1,14 +1,15 @@
 #include "tests/support/scripted_file_dialogs.h"
 
-ScriptedFileDialogs::ScriptedFileDialogs(std::function<bool()> dialogOpenFlag) : flag_(std::move(dialogOpenFlag)) {
+ScriptedFileDialogs::ScriptedFileDialogs(std::deque<std::optional<std::string>> answers)
+    : answers_(std::move(answers)) {
     previous_ = ui::setFileDialogHandler([this](const ui::FileDialogRequest& request) {
-        requests.push_back(request);
-        flagWhileOpen.push_back(flag_());
-        std::optional<std::string> answer;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
+        asked_.push_back(request);
+        if (look_)
+            look_(request);
+        if (answers_.empty())
+            return std::optional<std::string>();
+        std::optional<std::string> answer = std::move(answers_.front());
+        answers_.pop_front();
         return answer;
     });
 }

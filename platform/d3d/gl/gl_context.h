@@ -13,7 +13,7 @@ class GlContext {
 public:
     virtual ~GlContext() = default;
 
-    // Current on its own surface.
+    // Current on its own surface, or still on the window it last presented into.
     virtual bool makeCurrent() = 0;
     virtual void doneCurrent() = 0;
     virtual bool hasExtension(const char* name) const = 0;

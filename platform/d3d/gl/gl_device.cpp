@@ -399,8 +399,8 @@ HRESULT GlDevice::present() {
     gl_->glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                            width == sourceWidth && height == sourceHeight ? GL_NEAREST : GL_LINEAR);
     context_->endPresent(window);
-    if (!makeCurrent())
-        return D3DERR_DRIVERINTERNALERROR;
+    // Drawing goes into framebuffer_, whichever surface is current: staying on the window spares
+    // two surface switches per frame.
     gl_->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return S_OK;
 }

@@ -34,7 +34,9 @@ public:
     }
 
     bool makeCurrent() override {
-        if (QOpenGLContext::currentContext() == &context_ && context_.surface() == &surface_)
+        // Also current on the window it last presented into: the device draws into framebuffers
+        // of its own whichever surface is current.
+        if (QOpenGLContext::currentContext() == &context_ && context_.surface())
             return true;
         return context_.makeCurrent(&surface_);
     }

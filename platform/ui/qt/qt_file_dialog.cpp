@@ -33,7 +33,7 @@ QStringList qtNameFilters(std::string_view filter) {
     const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
+        if (parts[i].isEmpty() || parts[i + 1].isEmpty())
             break; // the closing "||"
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
