@@ -120,9 +120,14 @@ public:
     // Windows-style paths lead into this world's prefix.
     void Use() const { setenv("WINEPREFIX", (root_ / "prefix").c_str(), 1); }
     // Every installed file older than the model's again, and no journal: the next install copies all.
-    void Reset() const {
+    // The last run's journal is moved aside, not deleted: freeing its 10,000 files just before the
+    // install would have the file system search past every freshly freed inode for each file the
+    // install makes, which an install does not meet outside this loop.
+    void Reset() {
         Use();
-        fs::remove_all(root_ / "prefix/drive_c/Vantrel/Ruvinda");
+        const fs::path journals = root_ / "prefix/drive_c/Vantrel/Ruvinda";
+        if (fs::exists(journals))
+            fs::rename(journals, root_ / ("old-journal-" + std::to_string(++resets_)));
         for (int i = 0; i < files_; ++i)
             win::setLastWriteTime(std::string(simulatorDirectory) + "Resourcen\\Modelle\\f" + std::to_string(i) + ".dds",
                                   116444736000000000ull);
@@ -141,6 +146,7 @@ public:
 
 private:
     int files_;
+    int resets_ = 0;
     fs::path root_;
     std::string modelDirectory_;
 };

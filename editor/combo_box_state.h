@@ -13,6 +13,9 @@ public:
     }
     // Inserts at its sorted place; returns the index.
     int addItem(std::string_view text);
+    // Adds many at once, each where addItem would put it, in n log n rather than n squared; the
+    // selection is cleared.
+    void addItems(std::vector<std::string> texts);
     void setCurrent(int index) { current_ = index >= 0 && index < count() ? index : -1; }
 
     int current() const { return current_; }

@@ -4,8 +4,11 @@
 #include "editor/info_command.h"
 #include "editor/install_command.h"
 #include "editor/render_command.h"
+#include "platform/base/terminal_text.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -35,6 +38,19 @@ constexpr Command commands[] = {
     {"--help", "", "print this text", runHelpCommand},
 };
 
+// A command that runs out of memory, or fails in a way nothing below caught, ends with a message and
+// status 1 rather than by an uncaught exception.
+int runGuarded(CommandFunction run, std::span<char* const> arguments) {
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        std::fputs("lackora: not enough memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lackora: %s\n", escapeForTerminal(error.what()).c_str());
+    }
+    return 1;
+}
+
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: lackora [MODEL]\n"
                       "  opens the editor window, with the model named by any of its files (body, scene, mesh)\n");
@@ -61,7 +77,8 @@ int runCommandLine(int argc, char** argv) {
         const std::string_view name = argv[1];
         for (const Command& command : commands)
             if (command.name == name)
-                return command.run(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+                return runGuarded(command.run,
+                                  std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     }
     printUsage(stderr);
     return 2;

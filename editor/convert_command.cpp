@@ -1,5 +1,6 @@
 #include "editor/convert_command.h"
 #include "editor/texture_conversion.h"
+#include "platform/base/terminal_text.h"
 #include "platform/d3d/format_info.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/win/native_path.h"
@@ -65,10 +66,19 @@ int runConvertCommand(std::span<char* const> arguments) {
     case ConversionResult::converted:
         return 0;
     case ConversionResult::unreadablePicture:
-        std::fprintf(stderr, "lackora: cannot read the picture %s\n", arguments[0]);
+        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(arguments[0]).c_str());
+        return 1;
+    case ConversionResult::pictureTooLarge:
+        std::fprintf(stderr,
+                     "lackora: the picture %s is larger than %u pixels on a side, which is the most a "
+                     "conversion takes\n",
+                     escapeForTerminal(arguments[0]).c_str(), static_cast<unsigned>(kMaxConversionSide));
+        return 1;
+    case ConversionResult::outOfMemory:
+        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", escapeForTerminal(arguments[0]).c_str());
         return 1;
     case ConversionResult::writeFailed:
-        std::fprintf(stderr, "lackora: cannot write %s\n", win::toNative(*target).c_str());
+        std::fprintf(stderr, "lackora: cannot write %s\n", escapeForTerminal(win::toNative(*target)).c_str());
         return 1;
     }
     return 1;
@@ -79,7 +89,7 @@ int runImageInfoCommand(std::span<char* const> arguments) {
         return usage("usage: lackora --image-info PICTURE\n");
     d3dx::ImageInfo info;
     if (d3d::failed(d3dx::getImageInfoFromFile(win::fromNative(arguments[0]), &info))) {
-        std::fprintf(stderr, "lackora: cannot read the picture %s\n", arguments[0]);
+        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(arguments[0]).c_str());
         return 1;
     }
     const nlohmann::ordered_json json{

@@ -57,17 +57,17 @@ json submeshJson(const Mod2Submesh& submesh) {
     };
 }
 
-json meshJson(const Mod2Mesh& mesh) {
+json meshJson(const PlacedMesh& placed) {
     json submeshes = json::array();
     json matrices = json::array();
-    for (const Mod2Submesh& submesh : mesh.submeshes) {
+    for (const Mod2Submesh& submesh : placed.mesh->submeshes) {
         submeshes.push_back(submeshJson(submesh));
         if (submesh.placements.empty()) {
             matrices.push_back(nullptr);
             continue;
         }
         json values = json::array();
-        for (const auto& row : submesh.placements.front().matrix.m)
+        for (const auto& row : placed.placement(submesh.placements.front()).m)
             for (float value : row)
                 values.push_back(value);
         matrices.push_back(std::move(values));
@@ -89,7 +89,8 @@ void writeModelInfo(std::string_view openedPath, std::ostream& out) {
         model.openModel();
         setDiagnosticsSink(previousSink);
         for (const ui::MessageRequest& request : recorder.requests())
-            messages.push_back({{"caption", request.caption}, {"text", request.text}});
+            messages.push_back(
+                {{"caption", win::toUtf8(request.caption)}, {"text", win::toUtf8(request.text)}});
     }
 
     json textures = json::array();
@@ -99,8 +100,8 @@ void writeModelInfo(std::string_view openedPath, std::ostream& out) {
     for (const std::string& item : model.textureCombo.items())
         comboItems.push_back(win::toUtf8(item));
     json meshes = json::array();
-    for (const std::unique_ptr<Mod2Mesh>& mesh : model.meshes)
-        meshes.push_back(meshJson(*mesh));
+    for (const PlacedMesh& mesh : model.meshes)
+        meshes.push_back(meshJson(mesh));
 
     const json info = {
         {"caption", win::toUtf8(model.caption)},

@@ -11,12 +11,15 @@
 void ModelState::openModel() {
     derivePaths();
     dropModel();
-    win::setCurrentDirectory(dirOf(modelPath)); // a failure leaves the directory as it is
-    readInstallScript();
+    modelDirectory = dirOf(modelPath);
+    // The script and the scene's meshes are named relative to the model directory: when it cannot be
+    // entered, they are not looked for in whatever folder was current, which holds another model's.
+    const bool entered = win::setCurrentDirectory(modelDirectory);
+    readInstallScript(entered);
     bodyFile.clear();
     bodyFile.load(bodyPath);
-    modelDirectory = dirOf(modelPath);
-    loadMeshes();
+    if (entered)
+        loadMeshes();
     caption = "Lackora: " + baseNameOf(openedPath);
     textures.applyBodyFile(bodyFile);
     fillTextureCombo();
@@ -42,9 +45,10 @@ void ModelState::dropModel() {
     textures.clear();
 }
 
-void ModelState::readInstallScript() {
+void ModelState::readInstallScript(bool inModelDirectory) {
     InstallScript script;
-    if (!script.read())
+    const std::string fromModelDirectory = modelDirectory + "\\InstSkript.txt";
+    if (!script.read(inModelDirectory ? std::nullopt : std::optional<std::string_view>(fromModelDirectory)))
         ui::messageBox(messageOwner, "Fehler beim lesen von \"InstSkript.txt \"", "Lackora",
                        ui::MB_OK | ui::MB_ICONHAND);
     for (const TextureEntry& entry : script.textureEntries)
@@ -54,10 +58,10 @@ void ModelState::readInstallScript() {
 void ModelState::loadMeshes() {
     const std::string extension = extensionOf(modelPath);
     if (equalsIgnoringCase(extension, "mod2")) {
-        auto mesh = std::make_unique<Mod2Mesh>();
+        auto mesh = std::make_shared<Mod2Mesh>();
         if (mesh->loadFile(modelPath)) {
             mesh->registerTextures(textures);
-            meshes.append(std::move(mesh));
+            meshes.append({std::move(mesh), Matrix4::identity()});
         }
     } else if (equalsIgnoringCase(extension, "gsb")) {
         GsbScene scene;
@@ -67,13 +71,12 @@ void ModelState::loadMeshes() {
 }
 
 void ModelState::fillTextureCombo() {
-    int added = 0;
-    for (const TextureEntry& entry : textures) {
-        if (!entry.editable())
-            continue;
-        textureCombo.addItem(entry.editName.value_or(""));
-        ++added;
-    }
+    std::vector<std::string> names;
+    for (const TextureEntry& entry : textures)
+        if (entry.editable())
+            names.push_back(entry.editName.value_or(""));
+    const std::size_t added = names.size();
+    textureCombo.addItems(std::move(names));
     if (updateControls)
         updateControls();
     if (added > 0)

@@ -2,7 +2,7 @@
 #include "editor/combo_box_state.h"
 #include "editor/model/growable_array.h"
 #include "editor/model/keyed_text_file.h"
-#include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 
 #include <functional>
@@ -17,7 +17,8 @@ class ModelState {
 public:
     // Opens the model named by openedPath: a body file leads to the scene of the same name, any other
     // file is loaded as the model itself (.mod2 or .gsb) beside the body file of the same name. Makes
-    // the model directory the current directory. No failure stops the open.
+    // the model directory the current directory. No failure stops the open; a model directory that
+    // cannot be entered gives no script and no meshes.
     void openModel();
     // Takes the combo box's selection into selectedTexture and pictureName.
     void selectTexture();
@@ -27,7 +28,7 @@ public:
     std::string bodyPath;
     std::string modelDirectory; // for ddsFileName
 
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes{20};
+    GrowableArray<PlacedMesh> meshes{20};
     TextureTable textures;
     KeyedTextFile bodyFile;
 
@@ -47,7 +48,7 @@ public:
 private:
     void derivePaths();
     void dropModel();
-    void readInstallScript();
+    void readInstallScript(bool inModelDirectory);
     void loadMeshes();
     void fillTextureCombo();
 };

@@ -11,6 +11,7 @@
 #include "editor/texture_conversion.h"
 #include "editor/texture_install.h"
 #include "editor/resource_ids.h"
+#include "platform/base/terminal_text.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/win/codepage.h"
@@ -208,7 +209,7 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.drawScene(*device);
             if (!writePreviewPng(device->readBackBuffer(), request->out)) {
                 std::fprintf(stderr, "lackora --render: could not write %s\n",
-                             win::toUtf8(win::toNative(request->out)).c_str());
+                             escapeForTerminal(win::toUtf8(win::toNative(request->out))).c_str());
                 status = 1;
             }
         }

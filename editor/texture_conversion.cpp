@@ -4,25 +4,46 @@
 #include "editor/picture/keyed_texture.h"
 #include "platform/base/ascii_case.h"
 #include "platform/d3d/format_info.h"
+#include "platform/d3dx/image_info.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 
 namespace {
 
-d3d::Texture* keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    return createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH);
+struct MadeTexture {
+    d3d::Texture* texture = nullptr;
+    d3d::HRESULT result = d3d::E_FAIL;
+};
+
+MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    MadeTexture made;
+    made.result = createColourKeyedTexture(*entry.file, entry.transColour, device, format, d3d::D3DPOOL_SCRATCH,
+                                           &made.texture);
+    return made;
 }
 
-d3d::Texture* libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+MadeTexture libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
     // Cut-out textures keep their alpha-test coverage in every level.
     const std::uint32_t mipFilter = entry.transparency == 1
                                         ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
                                         : d3dx::D3DX_DEFAULT;
-    d3d::Texture* texture = nullptr;
-    d3dx::createTextureFromFileEx(device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
-                                  d3dx::D3DX_DEFAULT, 0, format, d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
-                                  mipFilter, 0, nullptr, nullptr, &texture);
-    return texture;
+    MadeTexture made;
+    made.result = d3dx::createTextureFromFileEx(
+        device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
+        d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &made.texture);
+    return made;
+}
+
+// Read from the header alone; a picture whose header cannot be read is left to the decoders.
+bool tooLargeToConvert(const std::string& picture) {
+    d3dx::ImageInfo info;
+    return d3d::succeeded(d3dx::getImageInfoFromFile(picture, &info)) &&
+           (info.width > kMaxConversionSide || info.height > kMaxConversionSide);
+}
+
+// A transparent entry's BMP through the colour key, anything else through the picture decoders.
+MadeTexture convertedWithResult(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    return usesColourKey(entry) ? keyedTexture(entry, device, format) : libraryTexture(entry, device, format);
 }
 
 } // namespace
@@ -36,18 +57,25 @@ d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
 }
 
 d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    if (!entry.file)
+    if (!entry.file || tooLargeToConvert(*entry.file))
         return nullptr;
-    return usesColourKey(entry) ? keyedTexture(entry, device, format) : libraryTexture(entry, device, format);
+    return convertedWithResult(entry, device, format).texture;
 }
 
 ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
                                 std::optional<std::string_view> format) {
-    d3d::Texture* texture = convertedTexture(entry, device, textureFormatFromText(format));
-    if (!texture)
+    if (!entry.file)
         return ConversionResult::unreadablePicture;
-    const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, texture, nullptr);
-    texture->release();
+    if (tooLargeToConvert(*entry.file))
+        return ConversionResult::pictureTooLarge;
+    const MadeTexture made = convertedWithResult(entry, device, textureFormatFromText(format));
+    if (!made.texture)
+        return made.result == d3d::E_OUTOFMEMORY ? ConversionResult::outOfMemory
+                                                 : ConversionResult::unreadablePicture;
+    const d3d::HRESULT saved = d3dx::saveTextureToFile(target, d3dx::D3DXIFF_DDS, made.texture, nullptr);
+    made.texture->release();
+    if (saved == d3d::E_OUTOFMEMORY)
+        return ConversionResult::outOfMemory;
     return saved == d3d::S_OK ? ConversionResult::converted : ConversionResult::writeFailed;
 }
 

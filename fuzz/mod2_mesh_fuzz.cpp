@@ -43,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         read = mesh.readStream(in, "fuzz.mod2");
     }
-    if (read) {
-        mesh.transformPlacements(Matrix4::identity());
+    if (read)
         useMesh(mesh);
-    }
     return 0;
 }

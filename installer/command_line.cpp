@@ -8,6 +8,7 @@
 #include "installer/progress_control.h"
 #include "installer/string_table.h"
 #include "installer/uninstall_run.h"
+#include "platform/base/terminal_text.h"
 #include "platform/ui/message_recorder.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ bool readOptions(const std::vector<std::string>& arguments, bool installOptions,
 ui::MessageBoxHandler messagesOnStandardError(bool yes, bool silent = false) {
     return [yes, silent](const ui::MessageRequest& request) {
         if (!silent) {
-            std::fprintf(stderr, "%s\n", request.text.c_str());
+            std::fprintf(stderr, "%s\n", escapeForTerminal(request.text).c_str());
             std::fflush(stderr);
         }
         if ((request.style & 0x0F) == ui::MB_YESNO)
@@ -128,7 +129,7 @@ int dryRun(const Options& options) {
         NoProgress progress;
         outcome = RunInstallation(job, nullptr, progress);
     }
-    const std::string plan = FormatPlan(job.Plan());
+    const std::string plan = escapeForTerminal(FormatPlan(job.Plan()));
     std::fputs(plan.c_str(), stdout);
     std::printf("Ergebnis: %s\n",
                 std::string(LoadString(outcome == InstallOutcome::succeeded ? IDS_INSTALL_SUCCEEDED
@@ -161,7 +162,7 @@ int listInstalled() {
         std::fprintf(stderr, "%s\n", std::string(LoadString(IDS_SIMULATOR_MISSING)).c_str());
         return 3;
     }
-    std::fputs(FormatInstalled(job.SimulatorDirectory()).c_str(), stdout);
+    std::fputs(escapeForTerminal(FormatInstalled(job.SimulatorDirectory())).c_str(), stdout);
     return 0;
 }
 

@@ -7,20 +7,7 @@
 #include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-bool readable(const std::string& path) {
-    const int fd = ::open(win::toNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-} // namespace
 
 std::string DryRunEffects::Key(const std::string& path) { return win::toNative(path); }
 
@@ -46,7 +33,7 @@ win::CreateDirectoryResult DryRunEffects::CreateDirectory(const std::string& dir
 
 bool DryRunEffects::CopyFile(const std::string& source, const std::string& target) {
     const auto sourceStamp = win::fileStamp(source, win::Links::follow);
-    if (!sourceStamp || !readable(source) || !FolderThere(FolderOf(target)) || FolderThere(target))
+    if (!sourceStamp || !win::canOpenForReading(source) || !FolderThere(FolderOf(target)) || FolderThere(target))
         return false;
     const std::string key = Key(target);
     if (!copies_.contains(key) && (win::fileExists(target) || win::isSymbolicLink(target))) {

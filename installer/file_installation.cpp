@@ -3,6 +3,7 @@
 #include "installer/relative_path.h"
 #include "installer/string_table.h"
 #include "platform/ui/message_box.h"
+#include "platform/win/file_links.h"
 #include "platform/win/native_path.h"
 
 namespace {
@@ -15,17 +16,32 @@ constexpr std::size_t maxPathLength = 32767;
 bool InstallJob::InstallFiles() {
     if (!scriptReader_.FindSection("Dateinstallation"))
         return true;
-    bool result = true;
-    std::string entry;
-    while (scriptReader_.ReadEntry(entry)) {
+    struct ScriptCopy {
+        std::string source, target;
+        bool allowed;
+    };
+    std::vector<ScriptCopy> copies;
+    for (std::string entry; scriptReader_.ReadEntry(entry);) {
         const std::size_t arrow = entry.find(">>");
         if (arrow == std::string::npos)
             continue;
         const std::string sourcePart = entry.substr(0, arrow);
         const std::string targetPart = entry.substr(arrow + 2);
         const std::string source = modelDirectory_ + "\\" + sourcePart;
-        const std::string target = simulatorDirectory_ + targetPart;
-        if (!StaysInside(sourcePart) || !StaysInside(targetPart)) {
+        // A link in the model folder must not hand out a file of the user's from elsewhere.
+        copies.push_back({source, simulatorDirectory_ + targetPart,
+                          StaysInside(sourcePart) && StaysInside(targetPart) &&
+                              win::staysWithinAfterLinks(source, modelDirectory_)});
+    }
+    // Those that need no question are announced together: the journal then commits once for them all.
+    std::vector<IntendedCopy> unasked;
+    for (const ScriptCopy& copy : copies)
+        if (copy.allowed && CompareTarget(copy.target, copy.source) != TargetState::newer)
+            unasked.push_back({copy.source, copy.target});
+    Effects().AnnounceCopies(unasked);
+    bool result = true;
+    for (const auto& [source, target, allowed] : copies) {
+        if (!allowed) {
             plan_.steps.push_back({PlanStep::Kind::refused, source, target});
             ShowMessage(messageOwner_,
                         FormatString(IDS_COPY_FAILED, win::toNative(source), win::toNative(target)),
@@ -83,7 +99,8 @@ bool InstallJob::EnsureDirectoryFor(std::string_view path) {
     if (created == win::CreateDirectoryResult::created ||
         created == win::CreateDirectoryResult::alreadyExists)
         return true;
-    if (created == win::CreateDirectoryResult::tooLong) // making the parents cannot help
+    // Making the parents cannot help a name that is too long, nor a folder without a parent level.
+    if (created == win::CreateDirectoryResult::tooLong || dir.find('\\') == std::string_view::npos)
         return false;
     EnsureDirectoryFor(dir);
     if (Effects().CreateDirectory(folder) != win::CreateDirectoryResult::created)

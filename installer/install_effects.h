@@ -17,6 +17,12 @@ struct TextureListWrite {
     std::vector<TextureChange> changes;
 };
 
+// A copy the install is about to make.
+struct IntendedCopy {
+    std::string source;
+    std::string target;
+};
+
 // Every change an install makes to the simulator tree, and every look at the tree that depends on
 // the changes made so far. The install decides; these do. The real install journals and does the
 // work; the dry run only predicts it, so that both follow the same decisions.
@@ -24,6 +30,10 @@ class InstallEffects {
 public:
     virtual ~InstallEffects() = default;
     virtual std::optional<win::FileTime> LastWriteTime(const std::string& path) = 0;
+    // The copies the install will make without asking, named before the first of them, so that the
+    // journal can announce them all at once. Changes nothing the install can see; any of them may
+    // still fail or not be reached.
+    virtual void AnnounceCopies(const std::vector<IntendedCopy>&) {}
     // One level, as win::createDirectory.
     virtual win::CreateDirectoryResult CreateDirectory(const std::string& dir) = 0;
     virtual bool CopyFile(const std::string& source, const std::string& target) = 0;

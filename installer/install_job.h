@@ -4,6 +4,7 @@
 #include "installer/install_script_reader.h"
 #include "installer/texture_list_text.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
     const std::vector<TextureChange>& TextureChanges() const { return textureChanges_; }
 
     void SetEffects(std::unique_ptr<InstallEffects> effects) { effects_ = std::move(effects); }
+    // How long a change of the texture list waits for another run to finish with it.
+    static constexpr std::chrono::milliseconds listLockPatience = std::chrono::minutes(1);
+    void SetListLockPatience(std::chrono::milliseconds patience) { listLockPatience_ = patience; }
     InstallEffects& Effects();
     const InstallPlan& Plan() const { return plan_; }
 
@@ -78,4 +82,5 @@ private:
     std::vector<TextureChange> textureChanges_;
     std::uint64_t loadedListSize_ = 0;
     std::uint64_t loadedListHash_ = 0;
+    std::chrono::milliseconds listLockPatience_ = listLockPatience;
 };

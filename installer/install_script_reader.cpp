@@ -2,8 +2,6 @@
 
 #include "platform/win/file_system.h"
 
-#include <cstdio>
-
 namespace {
 
 bool isWhiteSpace(char c) {
@@ -38,13 +36,7 @@ bool InstallScriptReader::CharStream::AtEnd() {
 bool InstallScriptReader::Probe(std::string_view scriptPath) {
     scriptPath_ = scriptPath;
     Close();
-    if (!win::fileExists(scriptPath_))
-        return false;
-    std::FILE* file = win::openFile(scriptPath_, "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return win::canOpenForReading(scriptPath_);
 }
 
 bool InstallScriptReader::FindSection(std::string_view name) {

@@ -10,8 +10,9 @@
 
 // The journal of one install, journal.txt in its journal folder: one record a line, fields split by
 // tabs, control bytes and '%' written as %XX. Each record is on disk before the change it announces,
-// so a record may stand for a change that a kill then prevented. A last line without its line feed
-// was cut off by such a kill and counts as not written.
+// so a record may stand for a change that a kill or a failure then prevented; the copies announced
+// together before the first is made may not all have been made. A last line without its line feed
+// was cut off by a kill and counts as not written.
 //
 //   Ruvinda-Journal 1
 //   model   <model directory>

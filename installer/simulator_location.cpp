@@ -1,5 +1,6 @@
 #include "installer/install_job.h"
 
+#include "platform/win/native_path.h"
 #include "platform/win/registry.h"
 
 #include <cstring>
@@ -27,6 +28,13 @@ InstallStatus InstallJob::LocateSimulator() {
     const std::size_t slash = appPath.rfind('\\');
     if (slash == std::string::npos) // no folder to install into
         return E_FAIL;
-    simulatorDirectory_ = appPath.substr(0, slash) + "\\";
+    const std::string directory = appPath.substr(0, slash) + "\\";
+    // A relative folder ("D:Vantrel" is relative to the drive's current folder, "Vantrel" to the
+    // current directory) would name some place that depends on where the program was started.
+    const bool driveRelative =
+        directory.size() >= 2 && directory[1] == ':' && directory[2] != '\\' && directory[2] != '/';
+    if (driveRelative || !win::toNative(directory).starts_with('/'))
+        return E_FAIL;
+    simulatorDirectory_ = directory;
     return S_OK;
 }

@@ -37,6 +37,9 @@ constexpr StringEntry stringTable[] = {
      "aktiviert ist."},
     {IDS_JOURNAL_REFUSED,
      "Das Installationsprotokoll %s ist ungültig (%s). Es wird nichts verändert."},
+    {IDS_LIST_LOCKED,
+     "Die Texturliste %s wird von einer anderen Installation bearbeitet. Die Texturen des Modells werden "
+     "nicht eingetragen."},
 };
 
 } // namespace

@@ -20,6 +20,7 @@ enum StringId : unsigned {
     IDS_KEPT_CHANGED = 112,
     IDS_RESTORE_FAILED = 113,
     IDS_JOURNAL_REFUSED = 114,
+    IDS_LIST_LOCKED = 115,
 };
 
 inline constexpr std::string_view applicationName = "Ruvinda";

@@ -1,9 +1,14 @@
 #include "installer/install_job.h"
 
 #include "installer/journal_format.h"
+#include "installer/journaled_effects.h"
+#include "installer/string_table.h"
 #include "installer/texture_list_block.h"
+#include "platform/ui/message_box.h"
 #include "platform/win/file_attributes.h"
 #include "platform/win/file_system.h"
+#include "platform/win/folder_lock.h"
+#include "platform/win/native_path.h"
 
 namespace {
 
@@ -27,7 +32,11 @@ void appendNormalised(std::string& out, std::string_view word) {
 bool InstallJob::MergeTextureScript() {
     if (!scriptReader_.FindSection("Texturskript"))
         return false;
-    if (!LoadTextureList())
+    // From reading the list to replacing it no other run may read it, or one of the merges is lost.
+    const win::FolderLock lock(FolderOf(textureListPath_), listLockPatience_);
+    if (lock.timedOut())
+        ShowMessage(messageOwner_, FormatString(IDS_LIST_LOCKED, win::toNative(textureListPath_), {}), ui::MB_OK);
+    if (!lock.isHeld() || !LoadTextureList())
         return false;
     plan_.textures.merged = true;
     std::string entry;

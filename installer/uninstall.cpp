@@ -11,6 +11,7 @@
 #include "platform/win/file_links.h"
 #include "platform/win/file_stamp.h"
 #include "platform/win/file_system.h"
+#include "platform/win/folder_lock.h"
 
 #include <algorithm>
 #include <set>
@@ -174,6 +175,12 @@ private:
     void RevertTextureList(const JournalTextureList& record, const std::vector<TextureChange>& entries) {
         const std::string path = simulatorDirectory_ + record.path;
         const std::string backup = folder_.TextureListBackupPath();
+        // An install merging meanwhile would lose its entries, or put back the ones taken out here.
+        const win::FolderLock lock(FolderOf(path), InstallJob::listLockPatience);
+        if (!lock.isHeld()) {
+            report_.failed.push_back(path);
+            return;
+        }
         const auto bytes = win::readFile(path, InstallJob::maxTextureListBytes);
         if (!bytes) {
             report_.failed.push_back(path);

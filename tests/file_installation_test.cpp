@@ -147,17 +147,66 @@ TEST_F(FileInstallation, MessagesNameTheFilesInTheirOrder) {
 
 TEST_F(FileInstallation, RefusesPathsThatLeaveTheirFolders) {
     world.writeModel("a.txt", "x");
-    for (const char* entry :
-         {"a.txt>>..\\draussen.txt", "a.txt>>Resourcen\\..\\..\\draussen.txt", "a.txt>>\\tmp\\draussen.txt",
-          "a.txt>>C:\\draussen.txt", "a.txt>>Z:draussen.txt", "..\\a.txt>>a.txt",
-          "a.txt>>Resourcen/../../draussen.txt"}) {
+    const fs::path parent = world.simulator().parent_path();
+    fs::permissions(parent, fs::perms::owner_write, fs::perm_options::remove);
+    using namespace std::string_literals;
+    for (const std::string& entry :
+         {"a.txt>>..\\draussen.txt"s, "a.txt>>Resourcen\\..\\..\\draussen.txt"s, "a.txt>>\\tmp\\draussen.txt"s,
+          "a.txt>>C:\\draussen.txt"s, "a.txt>>Z:draussen.txt"s, "..\\a.txt>>a.txt"s,
+          "a.txt>>Resourcen/../../draussen.txt"s,
+          "a.txt>>..\0\\draussen.txt"s, // the OS would read the path only up to the zero byte
+          "a.txt>>Resourcen\x1b[2J.txt"s, "a\x7f.txt>>a.txt"s, "a.txt\x01>>a.txt"s}) {
         SCOPED_TRACE(entry);
-        EXPECT_FALSE(install(std::string("Dateinstallation{{") + entry + "}}"));
+        EXPECT_FALSE(install("Dateinstallation{{" + entry + "}}"));
         EXPECT_EQ(asked(), Asked::copyFailed);
     }
+    EXPECT_FALSE(isWritable(parent)); // no attribute reset reached the simulator's parent folder
+    fs::permissions(parent, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_FALSE(fs::exists(world.simulator().parent_path() / "draussen.txt"));
     EXPECT_FALSE(fs::exists(world.prefix() / "drive_c" / "draussen.txt"));
     EXPECT_FALSE(fs::exists(world.simulator() / "a.txt"));
+}
+
+// A link in the model folder may lead to another of its files, never out of it.
+TEST_F(FileInstallation, RefusesSourcesThatLinkOutOfTheModel) {
+    const fs::path secret = world.writeSimulator("../../geheim/id_rsa", "privat");
+    world.writeModel("Texturen/a.dds", "a");
+    fs::create_symlink(secret, world.model() / "schluessel.dds");
+    fs::create_symlink(secret.parent_path(), world.model() / "ordner");
+    fs::create_symlink("Texturen/a.dds", world.model() / "innen.dds");
+    fs::create_symlink("fehlt.dds", world.model() / "kaputt.dds");
+    fs::create_symlink("../Modell/Texturen", world.model() / "zurueck");
+    struct Case {
+        const char* source;
+        bool installed;
+    } cases[] = {
+        {"schluessel.dds", false}, {"ordner\\id_rsa", false}, {"kaputt.dds", false},
+        {"innen.dds", true},       {"zurueck\\a.dds", true},  {"Texturen\\a.dds", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(install(std::string("Dateinstallation{{") + c.source + ">>x.dds}}"), c.installed);
+        EXPECT_EQ(asked(), c.installed ? Asked::nothing : Asked::copyFailed);
+        EXPECT_EQ(fs::exists(world.simulator() / "x.dds"), c.installed);
+        if (c.installed) {
+            EXPECT_EQ(readNative(world.simulator() / "x.dds"), "a");
+        }
+        fs::remove(world.simulator() / "x.dds");
+    }
+}
+
+// The copy fails on a write-protected target; making the target normal afterwards must not reach
+// through a link to the user's file elsewhere.
+TEST_F(FileInstallation, AFailedCopyOntoALinkLeavesWhatItPointsAt) {
+    const fs::path source = world.writeModel("a.txt", "neu");
+    const fs::path outside = world.writeSimulator("../../privat/notizen.txt", "privat");
+    fs::last_write_time(outside, fs::last_write_time(source) - std::chrono::hours(1)); // no question
+    fs::permissions(outside, fs::perms::owner_write, fs::perm_options::remove);
+    fs::create_symlink(outside, world.simulator() / "a.txt");
+    EXPECT_FALSE(install("Dateinstallation{{a.txt>>a.txt}}"));
+    EXPECT_EQ(asked(), Asked::copyFailed);
+    EXPECT_FALSE(isWritable(outside));
+    EXPECT_EQ(readNative(outside), "privat");
 }
 
 TEST_F(FileInstallation, KeepsGoingAfterAFailureAndSkipsEntriesWithoutArrow) {
@@ -189,7 +238,8 @@ std::string deep(const std::string& level, int levels) {
 
 TEST_F(FileInstallation, EnsureDirectoryForMakesEveryLevel) {
     InstallJob job(world.modelDirectory());
-    const std::string root = win::fromNative(world.simulator().string());
+    ASSERT_EQ(job.LocateSimulator(), S_OK); // its journal goes into the simulator, not the current folder
+    const std::string root = "C:\\Programme\\Vantrel";
     struct Case {
         std::string path;
         bool result;
@@ -200,6 +250,9 @@ TEST_F(FileInstallation, EnsureDirectoryForMakesEveryLevel) {
         {"C:\\x.txt", false}, // a bare drive is never made
         {root + deep("\\t", 1500) + "\\f.txt", true},
         {root + deep("\\u", 16000) + "\\f.txt", false}, // longer than the system takes: refused at once
+        {"D:Vantrel\\Resourcen\\f.txt", false},          // drive-relative: no level has a parent
+        {"Vantrel\\Resourcen\\f.txt", false},
+        {"f.txt", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(job.EnsureDirectoryFor(c.path), c.result) << c.path;

@@ -1,5 +1,6 @@
 #include "editor/model/gsb_scene.h"
 #include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 #include "samples/model_file_writer.h"
 #include "tests/support/recorded_output.h"
@@ -186,6 +187,10 @@ TEST(GsbScene, CountsBeyondTheFileAndDeepNestingAreRejected) {
     }
 }
 
+Matrix4 firstPlacement(const PlacedMesh& placed) {
+    return placed.placement(placed.mesh->submeshes[0].placements[0]);
+}
+
 class GsbSceneMeshes : public testing::Test {
 protected:
     void SetUp() override {
@@ -217,14 +222,14 @@ TEST_F(GsbSceneMeshes, LoadsMainMeshThenNodesPlacedByTheirAccumulatedTranslation
     RecordedOutput output;
     GsbScene scene;
     ASSERT_TRUE(read(scene, writeGsb(fullScene())));
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
+    GrowableArray<PlacedMesh> meshes(20);
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
     EXPECT_TRUE(output.messages().empty());
     ASSERT_EQ(meshes.size(), 3u);
-    EXPECT_EQ(meshes[0]->submeshes[0].placements[0].matrix, Matrix4::identity());
-    EXPECT_EQ(meshes[1]->submeshes[0].placements[0].matrix.m[3], (std::array<float, 4>{1000, 2000, 3000, 1}));
-    EXPECT_EQ(meshes[2]->submeshes[0].placements[0].matrix.m[3], (std::array<float, 4>{1000, 2000, 4000, 1}));
+    EXPECT_EQ(firstPlacement(meshes[0]), Matrix4::identity());
+    EXPECT_EQ(firstPlacement(meshes[1]).m[3], (std::array<float, 4>{1000, 2000, 3000, 1}));
+    EXPECT_EQ(firstPlacement(meshes[2]).m[3], (std::array<float, 4>{1000, 2000, 4000, 1}));
     ASSERT_EQ(textures.size(), 3u);
     EXPECT_EQ(textures[2].id, 3);
 }
@@ -237,11 +242,11 @@ TEST_F(GsbSceneMeshes, ANodeWithoutMeshStillPlacesItsChildren) {
     GsbScene scene;
     ASSERT_TRUE(read(scene, writeGsb(file)));
     RecordedOutput output;
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
+    GrowableArray<PlacedMesh> meshes(20);
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
     ASSERT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(meshes[0]->submeshes[0].placements[0].matrix.m[3], (std::array<float, 4>{1000, 2000, 4000, 1}));
+    EXPECT_EQ(firstPlacement(meshes[0]).m[3], (std::array<float, 4>{1000, 2000, 4000, 1}));
     // An empty scene name still names a main mesh, ".mod2", which is missing.
     EXPECT_EQ(output.messageTexts(), std::vector<std::string>{"Can't open .mod2!\n"});
 }
@@ -251,7 +256,7 @@ TEST_F(GsbSceneMeshes, MissingMeshesAreLeftOutAndTheirChildrenStillLoad) {
     GsbScene scene;
     ASSERT_TRUE(read(scene, writeGsb(fullScene())));
     RecordedOutput output;
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
+    GrowableArray<PlacedMesh> meshes(20);
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
     ASSERT_EQ(meshes.size(), 1u);
@@ -268,10 +273,34 @@ TEST_F(GsbSceneMeshes, AFailedReadSkipsTheMainMeshButLoadsTheNodesRead) {
     RecordedOutput output;
     GsbScene scene;
     EXPECT_FALSE(read(scene, writeGsb(file)));
-    GrowableArray<std::unique_ptr<Mod2Mesh>> meshes(20);
+    GrowableArray<PlacedMesh> meshes(20);
     TextureTable textures;
     scene.loadMeshes(meshes, textures);
     EXPECT_EQ(meshes.size(), 2u); // oben and kind; no main mesh
+}
+
+TEST_F(GsbSceneMeshes, AMeshNamedByManyNodesIsReadOnceAndPlacedByEach) {
+    writeMesh("rad.mod2", 4);
+    GsbFileData file;
+    for (int i = 0; i < 3; ++i)
+        file.nodes.push_back(node("R", i == 1 ? "C:\\Teile\\RAD.mod2" : "rad", sceneTranslation(i, 0, 0)));
+    file.nodes[2].children = {node("Fehlt", "fehlt"), node("Fehlt", "fehlt")};
+    file.sceneName = "rad";
+    GsbScene scene;
+    ASSERT_TRUE(read(scene, writeGsb(file)));
+    RecordedOutput output;
+    GrowableArray<PlacedMesh> meshes(20);
+    TextureTable textures;
+    scene.loadMeshes(meshes, textures);
+    ASSERT_EQ(meshes.size(), 4u);
+    for (const PlacedMesh& placed : meshes)
+        EXPECT_EQ(placed.mesh, meshes[0].mesh);
+    EXPECT_EQ(meshes[0].mesh.use_count(), 4); // held by the four placements alone
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(firstPlacement(meshes[i]).m[3], (std::array<float, 4>{1000.0f * (i - 1), 0, 0, 1}));
+    EXPECT_EQ(textures.size(), 1u);
+    // A missing file is tried once.
+    EXPECT_EQ(output.messageTexts(), std::vector<std::string>{"Can't open fehlt.mod2!\n"});
 }
 
 TEST_F(GsbSceneMeshes, LoadFileReportsAMissingFile) {

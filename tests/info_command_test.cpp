@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -110,6 +113,23 @@ TEST_F(InfoCommand, RecordsDiagnosticsAndKeepsEveryFieldForAFileThatIsNoModel) {
                             "pictureName", "meshes", "messages", "diagnostics"})
         EXPECT_TRUE(result.contains(key)) << key;
     EXPECT_EQ(result["selectedTexture"], -1);
+}
+
+TEST_F(InfoCommand, MessagesWithBytesThatAreNoUtf8StillMakeJson) {
+    // A drive-letter mesh name goes through the Wine prefix, whose name here is Windows-1252.
+    const std::filesystem::path prefix = dir_.path() / "Pr\xe4" "fix";
+    std::filesystem::create_directories(prefix / "dosdevices");
+    const char* previousPrefix = std::getenv("WINEPREFIX");
+    const std::string kept = previousPrefix ? previousPrefix : "";
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    const std::vector<std::uint8_t> scene = writeGsb({}, "D:");
+    dir_.write("s.gsb", std::string(scene.begin(), scene.end()));
+    const json result = info((dir_.path() / "s.gsb").string());
+    previousPrefix ? setenv("WINEPREFIX", kept.c_str(), 1) : unsetenv("WINEPREFIX");
+    std::string texts;
+    for (const json& message : result["messages"])
+        texts += message["text"].get<std::string>();
+    EXPECT_NE(texts.find("Pr\u00e4fix"), std::string::npos) << texts;
 }
 
 TEST(InfoProgram, PrintsOnlyJsonForTheSampleModel) {

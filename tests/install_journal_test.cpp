@@ -222,6 +222,50 @@ TEST_F(Journal_, AnInstallKilledAtAnyStepIsTakenBackCompletely) {
     }
 }
 
+// Copies announced before the first is made share one commit; the others get records of their own:
+// a newer file replaced after its question, and a target named again (in another case, with '/').
+// Killed at any write, the install is still taken back completely.
+TEST_F(Journal_, CopiesOutsideTheAnnouncementAreTakenBackAtAnyStep) {
+    world.writeModel("InstSkript.txt", "Dateinstallation {\n"
+                                       "  { Alt.gsb >> Resourcen\\Modelle\\Alt.gsb }\n"
+                                       "  { Lok.gsb >> Resourcen\\Modelle\\ALT.GSB }\n"
+                                       "  { Neu.gsb >> Resourcen\\Modelle\\Neu.gsb }\n"
+                                       "  { Lok.gsb >> Resourcen\\Modelle\\Fremd.gsb }\n"
+                                       "  { Lok.gsb >> Resourcen\\Neu\\Tief\\Lok.gsb }\n"
+                                       "  { Alt.gsb >> Resourcen/NEU//Tief/Lok.gsb }\n"
+                                       "}\n");
+    setTime(world.model() / "Alt.gsb", -3); // older than Lok.gsb: the second copy over it asks nothing
+    for (int killAt = 1;; ++killAt) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ScriptedMessages messages({ui::IDNO, ui::IDNO}); // Neu.gsb, then the new Lok.gsb again
+            InstallJob job(world.modelDirectory());
+            auto effects = std::make_unique<JournaledEffects>(InstallerWorld::simulatorDirectory, world.modelDirectory());
+            int step = 0;
+            effects->SetStepHook([&] {
+                if (++step == killAt)
+                    _exit(0);
+            });
+            job.SetEffects(std::move(effects));
+            NoProgress progress;
+            RunInstallation(job, nullptr, progress);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool finished = WEXITSTATUS(status) == 1;
+        const UninstallOutcome outcome = uninstall(world.modelDirectory());
+        if (killAt > 1) {
+            EXPECT_EQ(outcome, UninstallOutcome::done) << "killed at write " << killAt;
+        }
+        EXPECT_EQ(treeDifference(original, listTree(world.simulator())), "") << "killed at write " << killAt;
+        if (finished)
+            break;
+    }
+}
+
 TEST_F(Journal_, AFailedInstallKeepsItsJournal) {
     const fs::path readOnly = world.simulator() / "Resourcen/Modelle/Alt.gsb";
     fs::permissions(readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

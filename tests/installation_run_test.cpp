@@ -3,7 +3,10 @@
 #include "installer/installation_run.h"
 #include "installer/progress_control.h"
 #include "installer/string_table.h"
+#include "platform/win/folder_lock.h"
+#include "platform/win/native_path.h"
 #include "tests/support/installer_world.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scripted_messages.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +34,7 @@ struct RecordedProgress : ProgressControl {
 const std::string fullScript = "Dateinstallation { { Lok.gsb >> Resourcen\\Modelle\\Lok.gsb } }\n"
                                "Texturskript { { 12 >> Textur{ id(12) name(x) } } }\n";
 const std::string listPath = "Resourcen/Parallels/Texturen.txt";
+const std::string ruvinda = std::string(LK_BINARY_DIR) + "/bin/ruvinda";
 
 TEST(InstallationRun, RunsTheStepsAndReportsTheOutcome) {
     struct Case {
@@ -117,10 +123,48 @@ TEST_F(CommandLine, ExitCodesFollowTheFinalMessage) {
     world.writeSimulator(listPath, "L{ }");
     EXPECT_EQ(run({"--install", world.model().string()}), 3);
     EXPECT_EQ(err, std::string(LoadString(IDS_SIMULATOR_MISSING)) + "\n");
+    world.registerSimulator(R"(D:Vantrel\\Vantrel.exe)"); // drive-relative: no place of its own
+    EXPECT_EQ(run({"--install", world.model().string()}), 3);
+    EXPECT_EQ(err, std::string(LoadString(IDS_SIMULATOR_MISSING)) + "\n");
     world.registerSimulator();
     EXPECT_EQ(run({"--install", world.model().string()}), 1);
     EXPECT_NE(err.find("fehlt.txt"), std::string::npos);
     EXPECT_TRUE(err.ends_with(std::string(LoadString(IDS_INSTALL_FAILED)) + "\n"));
+}
+
+// A script's control characters reach the terminal escaped: they neither retitle nor clear it.
+TEST_F(CommandLine, ControlCharactersOfTheScriptAreShownEscaped) {
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt", "Dateinstallation{{a\x1b]0;weg\x07.txt>>x\x1b[2J.txt}} Texturskript{}");
+    world.writeSimulator(listPath, "L{ }");
+    EXPECT_EQ(run({"--install", world.model().string()}), 1);
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+    EXPECT_NE(err.find("a\\x1b]0;weg\\x07.txt"), std::string::npos) << err;
+    EXPECT_NE(err.find("x\\x1b[2J.txt"), std::string::npos) << err;
+}
+
+// The merge holds the list's folder locked from reading the list to replacing it; a run that cannot
+// get the lock in time says so and leaves the list alone.
+TEST(TextureListLock, ARunThatCannotGetItSaysSo) {
+    InstallerWorld world;
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt", fullScript);
+    world.writeModel("Lok.gsb", "mesh");
+    world.writeSimulator(listPath, "L{ }");
+    const win::FolderLock other(win::fromNative((world.simulator() / "Resourcen/Parallels").string()),
+                                std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.isHeld());
+    ScriptedMessages messages;
+    InstallJob job(world.modelDirectory());
+    ASSERT_EQ(job.LocateSimulator(), S_OK);
+    job.SetListLockPatience(std::chrono::milliseconds(200));
+    RecordedProgress progress;
+    EXPECT_EQ(job.Install(progress), E_FAIL);
+    const std::string list = (world.prefix() / "dosdevices/c:/Programme/Vantrel" / listPath).string();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{FormatString(IDS_LIST_LOCKED, list, {})});
+    EXPECT_EQ(world.readSimulator(listPath), "L{ }");
+    EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh"); // the files are not held up
 }
 
 TEST_F(CommandLine, DryRunPrintsThePlanAndWritesNothing) {
@@ -214,6 +258,53 @@ TEST_F(CommandLine, HelpAndWrongUse) {
 
 namespace {
 
+// Two installs of two models at once, as two processes: while another holds the list, both wait;
+// then each merges into what the other left, so neither model's textures are lost.
+TEST(RuvindaProgram, TwoInstallsAtOnceKeepBothMerges) {
+    InstallerWorld world;
+    world.registerSimulator();
+    const std::string models[] = {"A", "B"};
+    world.writeModel("A/InstSkript.txt", "Texturskript { { 12 >> Textur{ id(12) name(a) } } }\n");
+    world.writeModel("B/InstSkript.txt", "Texturskript { { 13 >> Textur{ id(13) name(b) } } }\n");
+    world.writeSimulator(listPath, "L{ }");
+    std::optional<win::FolderLock> held;
+    held.emplace(win::fromNative((world.simulator() / "Resourcen/Parallels").string()), std::chrono::milliseconds(0));
+    ASSERT_TRUE(held->isHeld());
+    std::FILE* runs[2];
+    for (int i = 0; i < 2; ++i)
+        runs[i] = startWithin(ruvinda + " --install '" + (world.model() / models[i]).string() + "'", 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(world.readSimulator(listPath), "L{ }"); // both are waiting
+    held.reset();
+    for (std::FILE* started : runs) {
+        const ProgramRun run = finish(started);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    }
+    EXPECT_EQ(world.readSimulator(listPath),
+              "L{\tTextur{\tid(12)\tname(a)\t}\r\n\t\tTextur{\tid(13)\tname(b)\t}\r\n\t\t}\r\n\t\t");
+}
+
+// Taking an install back changes the list too, so it waits for the lock as well.
+TEST(RuvindaProgram, AnUninstallWaitsForTheList) {
+    InstallerWorld world;
+    world.registerSimulator();
+    world.writeModel("InstSkript.txt", "Texturskript { { 12 >> Textur{ id(12) name(a) } } }\n");
+    world.writeSimulator(listPath, "L{ }");
+    ASSERT_EQ(runWithin(ruvinda + " --install '" + world.model().string() + "'", 60).status, 0);
+    const std::string installed = world.readSimulator(listPath);
+    std::optional<win::FolderLock> held;
+    held.emplace(win::fromNative((world.simulator() / "Resourcen/Parallels").string()), std::chrono::milliseconds(0));
+    ASSERT_TRUE(held->isHeld());
+    std::FILE* started = startWithin(ruvinda + " --uninstall '" + world.model().string() + "'", 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(world.readSimulator(listPath), installed);
+    held.reset();
+    const ProgramRun run = finish(started);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(world.readSimulator(listPath), "L{ }");
+}
+
 // The built program itself, as a user or a script runs it.
 TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     InstallerWorld world;
@@ -221,17 +312,9 @@ TEST(RuvindaProgram, InstallsFromTheCommandLine) {
     world.writeModel("InstSkript.txt", fullScript);
     world.writeModel("Lok.gsb", "mesh");
     world.writeSimulator(listPath, "L{ }");
-    const std::string command =
-        std::string(LK_BINARY_DIR) + "/bin/ruvinda --install '" + world.model().string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_EQ(output, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
+    const ProgramRun run = runWithin(ruvinda + " --install '" + world.model().string() + "'", 60);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, std::string(LoadString(IDS_INSTALL_SUCCEEDED)) + "\n");
     EXPECT_EQ(world.readSimulator("Resourcen/Modelle/Lok.gsb"), "mesh");
     EXPECT_EQ(world.readSimulator(listPath), "L{\tTextur{\tid(12)\tname(x)\t}\r\n\t\t}\r\n\t\t");
 }

@@ -1,4 +1,5 @@
 #include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 #include "samples/model_file_writer.h"
 #include "tests/support/recorded_output.h"
@@ -297,18 +298,18 @@ TEST(Mod2Mesh, CountsBeyondTheFileAreRejectedBeforeAllocating) {
     }
 }
 
-TEST(Mod2Mesh, TransformsPlacementsPlacementFirst) {
-    Mod2Mesh mesh;
-    ASSERT_TRUE(read(mesh, writeMod2(fullFile())));
+TEST(Mod2Mesh, APlacedMeshAppliesItsPlacementFirst) {
+    auto mesh = std::make_shared<Mod2Mesh>();
+    ASSERT_TRUE(read(*mesh, writeMod2(fullFile())));
     Matrix4 world;
     world.m[3] = {100, 200, 300, 1};
     world.m[0][0] = 2;
-    mesh.transformPlacements(world);
-    const Matrix4& result = mesh.submeshes[0].placements[0].matrix;
+    const PlacedMesh placed{mesh, world};
+    const Matrix4 result = placed.placement(mesh->submeshes[0].placements[0]);
     // Row 4 of P × W: (10, 20, 30, 1) × W.
     EXPECT_EQ(result.m[3], (std::array<float, 4>{120, 220, 330, 1}));
     EXPECT_EQ(result.m[0], (std::array<float, 4>{2, 2, 3, 0}));
-    EXPECT_EQ(mesh.submeshes[0].placements[1].matrix, world);
+    EXPECT_EQ(placed.placement(mesh->submeshes[0].placements[1]), world);
 }
 
 TEST(Mod2Mesh, RegistersEveryNonZeroTextureNumberOnce) {

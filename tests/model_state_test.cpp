@@ -120,6 +120,44 @@ TEST_F(ModelOpen, ABareFileNameUsesTheCurrentDirectory) {
     EXPECT_EQ(ddsFileName(model.modelDirectory, 3), ".\\0003.dds");
 }
 
+// The model's files come from its own folder, never from the folder that was current before, which
+// here holds another model. A folder unpacked from an old archive keeps its Windows-1252 name.
+TEST_F(ModelOpen, TheModelsFilesComeFromItsFolderOnly) {
+    dir_.write("Anderes/InstSkript.txt", "Texturskript {\n{ 7 >> Textur{ id(7) name(0007) } }\n}\n");
+    dir_.write("Anderes/haus.mod2", meshBytes(8));
+    dir_.write("Anderes/dach.mod2", meshBytes(8));
+    const std::string old = "Modell\xE4";
+    dir_.write(old + "/Haus.gsb", sceneBytes());
+    dir_.write(old + "/haus.mod2", meshBytes(3));
+    dir_.write(old + "/dach.mod2", meshBytes(4));
+    dir_.write(old + "/InstSkript.txt", "Texturskript {\n{ 3 >> Textur{ id(3) name(0003) } }\n}\n");
+    dir_.write(old + "/Haus.body", "[Textur9]\nEdit=Wand\n");
+    const std::string root = win::fromNative(dir_.path().string());
+    struct Case {
+        std::string opened;
+        std::vector<std::int32_t> ids;
+        std::size_t meshes;
+        bool scriptError;
+    } cases[] = {
+        {root + "\\" + old + "\\Haus.body", {3, 4, 9}, 2, false},
+        {root + "\\modell\xE4\\haus.gsb", {3, 4, 9}, 2, false},
+        {root + "\\fehlt\\Haus.body", {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        ASSERT_TRUE(win::setCurrentDirectory(root + "\\Anderes"));
+        RecordedOutput output;
+        open(c.opened);
+        std::vector<std::int32_t> ids;
+        for (const TextureEntry& entry : model.textures)
+            ids.push_back(entry.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(model.meshes.size(), c.meshes);
+        const std::vector<std::string> texts = output.messageTexts();
+        EXPECT_EQ(std::ranges::count(texts, scriptError), c.scriptError ? 1 : 0);
+    }
+}
+
 TEST_F(ModelOpen, MissingScriptIsReportedAndTheOpenGoesOn) {
     std::filesystem::remove(dir_.path() / "Modelle" / "Haus" / "InstSkript.txt");
     RecordedOutput output;

@@ -41,6 +41,28 @@ TEST(NativePath, ResolvesEveryPartCaseInsensitively) {
         EXPECT_EQ(win::toNative(root + c.relative), dir.path().string() + c.native) << c.relative;
 }
 
+// A folder unpacked from an old archive keeps its Windows-1252 name, one made today has UTF-8; a path
+// may hold both kinds of parts.
+TEST(NativePath, TakesAPartByItsHeldBytesWhenOnlyThoseExist) {
+    TempDir dir;
+    dir.write("Modell\xE4/Haus.body", "1252");
+    dir.write("Stra\xC3\x9F" "e/Haus.body", "UTF-8");
+    struct Case {
+        std::string relative;
+        std::string native;
+    } cases[] = {
+        {"\\Modell\xE4\\Haus.body", "/Modell\xE4/Haus.body"},
+        {"\\MODELL\xE4\\haus.BODY", "/Modell\xE4/Haus.body"},
+        {"\\Stra\xDF" "e\\Haus.body", "/Stra\xC3\x9F" "e/Haus.body"},
+        {"\\Stra\xC3\x9F" "e\\Haus.body", "/Stra\xC3\x9F" "e/Haus.body"},
+        {"\\Stra\xC3\x9F" "e\\..\\Modell\xE4\\Haus.body", "/Stra\xC3\x9F" "e/../Modell\xE4/Haus.body"},
+        {"\\Neu\xE4\\x.txt", "/Neu\xC3\xA4/x.txt"}, // what does not exist is named in UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win::toNative(win(dir.path()) + c.relative), dir.path().string() + c.native) << c.native;
+    EXPECT_EQ(*win::readFile(win(dir.path()) + "\\modell\xE4\\Haus.body"), (win::Bytes{'1', '2', '5', '2'}));
+}
+
 // Deep trees resolve in a time that grows with the depth, not with its square.
 TEST(NativePath, ResolvesDeepTrees) {
     TempDir dir;

@@ -1,4 +1,5 @@
 #include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 #include "editor/render/preview_mesh.h"
 #include "editor/render/texture_cache.h"
@@ -104,16 +105,17 @@ protected:
         return buildExpecting(true, std::forward<Submeshes>(submeshes)...);
     }
     template <typename... Submeshes> PreviewMesh& buildExpecting(bool expected, Submeshes&&... submeshes) {
-        mesh.submeshes.clear();
-        (mesh.submeshes.push_back(std::move(submeshes)), ...);
+        mesh->submeshes.clear();
+        (mesh->submeshes.push_back(std::move(submeshes)), ...);
         preview = std::make_unique<PreviewMesh>(device);
-        EXPECT_EQ(preview->build(mesh, table, "C:\\Modelle"), expected);
+        EXPECT_EQ(preview->build(PlacedMesh{mesh, world}, table, "C:\\Modelle"), expected);
         return *preview;
     }
 
     CallLog log;
     RecordingDevice* device;
-    Mod2Mesh mesh;
+    std::shared_ptr<Mod2Mesh> mesh = std::make_shared<Mod2Mesh>();
+    Matrix4 world = Matrix4::identity(); // of the scene node that places the mesh
     TextureTable table;
     std::unique_ptr<PreviewMesh> preview;
 };
@@ -272,25 +274,36 @@ TEST_F(PreviewMeshTest, CullModeFromPlacementFlagsAndSide) {
     }
 }
 
-// Every vertex becomes vertex x placement x Scaling(0.01) x G: z up becomes y up.
+// Every vertex becomes vertex x placement x node x Scaling(0.01) x G: z up becomes y up.
 TEST_F(PreviewMeshTest, WorldMatrixScalesAndTurnsZUp) {
     Mod2Placement moved = placement();
     moved.matrix.m[3] = {100, 200, 300, 1};
-    const PreviewMesh& built = build(submesh(numberedPoints({0, 0, 0}), {{1, 2, 3}}, {placement(), moved}));
     const auto apply = [](const Matrix4& m, float x, float y, float z) {
         std::array<float, 3> r{};
         for (int j = 0; j < 3; ++j)
             r[static_cast<std::size_t>(j)] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
         return r;
     };
-    const auto at = apply(built.batches()[0].world, 1, 2, 3);
-    EXPECT_FLOAT_EQ(at[0], 0.01f);
-    EXPECT_FLOAT_EQ(at[1], 0.03f);
-    EXPECT_FLOAT_EQ(at[2], -0.02f);
-    const auto shifted = apply(built.batches()[1].world, 1, 2, 3);
-    EXPECT_FLOAT_EQ(shifted[0], 1.01f);
-    EXPECT_FLOAT_EQ(shifted[1], 3.03f);
-    EXPECT_FLOAT_EQ(shifted[2], -2.02f);
+    struct Case {
+        const char* name;
+        std::array<float, 3> nodeShift, at, shifted;
+    };
+    const Case cases[] = {
+        {"the mesh alone", {0, 0, 0}, {0.01f, 0.03f, -0.02f}, {1.01f, 3.03f, -2.02f}},
+        {"placed by a node", {1000, 0, 0}, {10.01f, 0.03f, -0.02f}, {11.01f, 3.03f, -2.02f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = Matrix4::identity();
+        world.m[3] = {c.nodeShift[0], c.nodeShift[1], c.nodeShift[2], 1};
+        const PreviewMesh& built = build(submesh(numberedPoints({0, 0, 0}), {{1, 2, 3}}, {placement(), moved}));
+        const auto at = apply(built.batches()[0].world, 1, 2, 3);
+        const auto shifted = apply(built.batches()[1].world, 1, 2, 3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(at[i], c.at[i]) << i;
+            EXPECT_FLOAT_EQ(shifted[i], c.shifted[i]) << i;
+        }
+    }
 }
 
 // Untextured passes get filters 0; a pass whose number has no table entry keeps a new batch's

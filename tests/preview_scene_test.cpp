@@ -128,8 +128,8 @@ Mod2Mesh* triangleMesh(std::int32_t texture) {
 // untextured with a new batch's filters, every other texture as before.
 TEST_F(PreviewSceneTest, FindTextureLeavesOutExactlyTheSelectedTexture) {
     MeshList meshes(20);
-    meshes.append(std::unique_ptr<Mod2Mesh>(triangleMesh(4)));
-    meshes.append(std::unique_ptr<Mod2Mesh>(triangleMesh(6)));
+    meshes.append(PlacedMesh{std::shared_ptr<const Mod2Mesh>(triangleMesh(4))});
+    meshes.append(PlacedMesh{std::shared_ptr<const Mod2Mesh>(triangleMesh(6))});
     TextureTable textures;
     for (std::int32_t id : {4, 6}) {
         TextureEntry entry;

@@ -67,6 +67,21 @@ TEST(SimulatorLocation, ReadsTheDirectoryFromTheRegistry) {
              R"("AppPath"="vantrel.exe")"
              "\n",
          E_FAIL, ""},
+        {"drive-relative: below the drive's current folder",
+         header + key +
+             R"("AppPath"="D:Vantrel\\Vantrel.exe")"
+             "\n",
+         E_FAIL, ""},
+        {"relative: below the current directory",
+         header + key +
+             R"("AppPath"="Vantrel\\Vantrel.exe")"
+             "\n",
+         E_FAIL, ""},
+        {"rooted without a drive",
+         header + key +
+             R"("AppPath"="\\opt\\Vantrel\\Vantrel.exe")"
+             "\n",
+         S_OK, "\\opt\\Vantrel\\"},
         {"259 characters fit", header + key + "\"AppPath\"=\"C:\\\\" + std::string(254, 'a') + "\\\\b\"\n",
          S_OK, "C:\\" + std::string(254, 'a') + "\\"},
         {"260 characters do not", header + key + "\"AppPath\"=\"C:\\\\" + std::string(255, 'a') + "\\\\b\"\n",

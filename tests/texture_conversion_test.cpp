@@ -131,6 +131,36 @@ TEST(TextureConversion, FailureLeavesTheOldFileUntouched) {
     EXPECT_NE(readWhole(target), "old texture");
 }
 
+TEST(TextureConversion, SidesAboveTheConversionLimitAreRefusedFromTheHeader) {
+    TempDir dir;
+    const std::filesystem::path target = dir.write("out.dds", "old texture");
+    struct Case {
+        const char* what;
+        std::string file;
+        std::int32_t transparency;
+        ConversionResult result;
+    };
+    const Case cases[] = {
+        {"png 8193 wide", picture_files::pngRgba(picture_files::pattern(8193, 1, false)), 0,
+         ConversionResult::pictureTooLarge},
+        {"keyed bmp 8193 high", picture_files::bmp24(picture_files::pattern(1, 8193, false)), 1,
+         ConversionResult::pictureTooLarge},
+        {"tga 16384 wide", picture_files::tga({3, 16384, 1, 8, 0, 0, {}, 0, std::string(16384, '\0')}), 0,
+         ConversionResult::pictureTooLarge},
+        {"png 8192 wide", picture_files::pngRgba(picture_files::pattern(8192, 1, false)), 0,
+         ConversionResult::converted},
+    };
+    for (const Case& c : cases) {
+        TextureEntry entry;
+        entry.file = windowsPath(dir.write("picture", c.file));
+        entry.transparency = c.transparency;
+        EXPECT_EQ(convertPicture(entry, nullptr, windowsPath(target), "DXT1"), c.result) << c.what;
+        if (c.result != ConversionResult::converted) {
+            EXPECT_EQ(readWhole(target), "old texture") << c.what;
+        }
+    }
+}
+
 int run(int (*command)(std::span<char* const>), std::vector<std::string> arguments) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
@@ -151,6 +181,14 @@ TEST(ConvertCommand, ExitStatusAndTarget) {
 
     const std::string before = readWhole(out);
     EXPECT_EQ(run(runConvertCommand, {(dir.path() / "none.png").string(), "--to", out}), 1);
+    EXPECT_EQ(readWhole(out), before);
+    const std::string wide =
+        dir.write("breit.png", picture_files::pngRgba(picture_files::pattern(8193, 1, false))).string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(runConvertCommand, {wide, "--to", out}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lackora: the picture " + wide +
+                  " is larger than 8192 pixels on a side, which is the most a conversion takes\n");
     EXPECT_EQ(readWhole(out), before);
 
     const std::vector<std::vector<std::string>> bad = {

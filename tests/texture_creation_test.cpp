@@ -4,8 +4,10 @@
 #include "platform/d3dx/fill_texture.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "platform/win/native_path.h"
 #include "tests/support/fake_direct3d.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/temp_dir.h"
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -219,9 +221,22 @@ TEST(TextureCreation, DdsFilesAreDecodedOnlyWhereALevelIsMade) {
         {"another format", full, d3d::D3DFMT_A8R8G8B8, 0},
         {"only the top stored", single, d3d::D3DFMT_UNKNOWN, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        d3d::Texture* loaded = fromFile(std::string(c.file.begin(), c.file.end()), c.format);
+    const TempDir dir;
+    for (const auto& [c, onDisk] : {std::pair{cases[0], false}, {cases[0], true}, {cases[1], false},
+                                    {cases[1], true}, {cases[2], false}, {cases[2], true}}) {
+        SCOPED_TRACE(testing::Message() << c.name << (onDisk ? ", from a file" : ", from memory"));
+        const std::string bytes(c.file.begin(), c.file.end());
+        d3d::Texture* loaded = nullptr;
+        if (onDisk) {
+            const std::string path = win::fromNative(dir.write("textur.dds", bytes).string());
+            EXPECT_EQ(d3dx::createTextureFromFileEx(nullptr, path, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
+                                                    d3dx::D3DX_DEFAULT, 0, c.format, d3d::D3DPOOL_SCRATCH,
+                                                    d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                    &loaded),
+                      d3d::S_OK);
+        } else {
+            loaded = fromFile(bytes, c.format);
+        }
         ASSERT_TRUE(loaded);
         ASSERT_EQ(loaded->levelCount(), 4u);
         // Made levels are those of the decoded top level taken as a picture.
@@ -351,6 +366,39 @@ TEST(FillTexture, EverySizeKeepsEveryPixelInItsPlace) {
         for (std::int32_t y = 0; y < size.height; ++y)
             std::copy_n(&picture.pixels[(size.height - 1 - y) * rowBytes], rowBytes, &expected[y * rowBytes]);
         EXPECT_EQ(top, expected) << size.width << "x" << size.height;
+    }
+}
+
+TEST(FillTexture, LevelsFilledInBandsOfRowsEncodeAsWholeLevels) {
+    // Tall levels are filled and encoded a band of rows at a time; block formats too, with the
+    // last block row of a level cut short.
+    struct Case {
+        d3d::Format format;
+        std::int32_t width, height;
+    };
+    for (const Case c : {Case{d3d::D3DFMT_DXT1, 13, 601}, Case{d3d::D3DFMT_DXT5, 8, 1030},
+                         Case{d3d::D3DFMT_R5G6B5, 5, 513}, Case{d3d::D3DFMT_A8R8G8B8, 3, 257}}) {
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.pixels.resize(std::size_t(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 97);
+        d3d::Texture* texture = nullptr;
+        ASSERT_EQ(
+            d3dx::createTexture(nullptr, c.width, c.height, 1, 0, c.format, d3d::D3DPOOL_SCRATCH, &texture),
+            d3d::S_OK);
+        ASSERT_EQ(d3dx::fillTexture(texture, fillFromPicture, &picture), d3d::S_OK);
+        const std::size_t rowBytes = std::size_t(c.width) * 4;
+        std::vector<std::uint8_t> rgba(picture.pixels.size());
+        for (std::int32_t y = 0; y < c.height; ++y)
+            std::copy_n(&picture.pixels[(c.height - 1 - y) * rowBytes], rowBytes, &rgba[y * rowBytes]);
+        std::vector<std::uint8_t> expected(texture->levelBytes(0).size());
+        d3dx::encodeLevel(c.format, rgba, c.width, c.height, expected);
+        const std::span<const std::uint8_t> filled = texture->levelBytes(0);
+        EXPECT_TRUE(std::equal(filled.begin(), filled.end(), expected.begin(), expected.end()))
+            << c.width << "x" << c.height;
+        texture->release();
     }
 }
 

@@ -25,6 +25,22 @@ TEST(TextureTable, FindOrAddAppendsLinearEntriesOnce) {
     EXPECT_FALSE(entry.file || entry.editName || entry.editable());
 }
 
+TEST(TextureTable, KeepsTheOrderOfAddingAndFindsEveryNumber) {
+    TextureTable table;
+    const std::int32_t numbers[] = {9000, -1, 5, 70000, 0, 6};
+    for (std::int32_t id : numbers)
+        table.findOrAdd(id);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        EXPECT_EQ(table[i].id, numbers[i]);
+        EXPECT_EQ(table.find(numbers[i]), i);
+        EXPECT_EQ(table.findOrAdd(numbers[i]), i);
+    }
+    EXPECT_EQ(table.find(4), std::nullopt);
+    table.clear();
+    EXPECT_EQ(table.find(5), std::nullopt);
+    EXPECT_EQ(table.findOrAdd(5), 0u);
+}
+
 TEST(TextureTable, AddCopyKeepsTheFirstEntryOfANumber) {
     TextureTable table;
     TextureEntry first;

@@ -82,12 +82,15 @@ private:
                                                                             : static_cast<std::size_t>(index);
     }
 
+    // The capacity grows by the step as the list's users expect; the storage beneath it at least
+    // doubles when it must move, so that appending one at a time to a long list stays linear.
     void growFor(std::size_t count) {
         const std::size_t needed = items_.size() + count;
         if (needed <= capacity_)
             return;
         capacity_ = std::max(capacity_ + growStep_, needed);
-        items_.reserve(capacity_);
+        if (capacity_ > items_.capacity())
+            items_.reserve(std::max(capacity_, items_.capacity() * 2));
     }
 
     std::size_t growStep_;

@@ -5,10 +5,13 @@
 #include "editor/model/diagnostics.h"
 #include "editor/model/mod2_mesh.h"
 #include "editor/model/path_helpers.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/show_warning.h"
 #include "platform/win/file_system.h"
+#include "platform/win/native_path.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -63,17 +66,15 @@ private:
         return false;
     }
 
-    // A count, then that many nodes, each created empty before any is read.
+    // A count, then that many nodes. Each node is made when the file reaches it, so memory follows
+    // what the file holds rather than what its counts claim (nested counts each claim the rest).
     bool readNodes(GrowableArray<std::unique_ptr<GsbNode>>& nodes, int depth) {
         std::int32_t count;
         if (!in_.readI32(count) || !in_.canHold(count, minNodeBytes) ||
             (count > 0 && depth > GsbScene::maxNodeDepth))
             return damaged();
-        const std::size_t first = nodes.insert(-1, static_cast<std::size_t>(count));
-        for (std::size_t i = first; i < nodes.size(); ++i)
-            nodes[i] = std::make_unique<GsbNode>();
-        for (std::size_t i = first; i < nodes.size(); ++i)
-            if (!readNode(*nodes[i], depth))
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!readNode(*nodes[nodes.append(std::make_unique<GsbNode>())], depth))
                 return false;
         return true;
     }
@@ -181,28 +182,43 @@ private:
     std::string_view path_;
 };
 
-void loadMesh(const std::string& meshName, const Matrix4* world,
-              GrowableArray<std::unique_ptr<Mod2Mesh>>& meshes, TextureTable& textures) {
-    auto mesh = std::make_unique<Mod2Mesh>();
-    if (!mesh->loadFile(baseNameOf(meshName) + ".mod2"))
-        return;
-    if (world)
-        mesh->transformPlacements(*world);
-    mesh->registerTextures(textures);
-    meshes.append(std::move(mesh));
-}
+// The meshes of one scene by the file their names resolve to, each read once; a file that failed
+// stays failed (its message was shown once).
+class MeshFiles {
+public:
+    explicit MeshFiles(TextureTable& textures) : textures_(textures) {}
 
-void loadNode(const GsbNode& node, const Matrix4& parent, GrowableArray<std::unique_ptr<Mod2Mesh>>& meshes,
-              TextureTable& textures) {
+    std::shared_ptr<const Mod2Mesh> load(const std::string& meshName) {
+        const std::string file = baseNameOf(meshName) + ".mod2";
+        const auto [known, added] = meshes_.try_emplace(win::toNative(file));
+        if (!added)
+            return known->second;
+        auto mesh = std::make_shared<Mod2Mesh>();
+        if (!mesh->loadFile(file))
+            return nullptr;
+        mesh->registerTextures(textures_);
+        known->second = std::move(mesh);
+        return known->second;
+    }
+
+private:
+    TextureTable& textures_;
+    std::unordered_map<std::string, std::shared_ptr<const Mod2Mesh>> meshes_;
+};
+
+void loadNode(const GsbNode& node, const Matrix4& parent, MeshFiles& files,
+              GrowableArray<PlacedMesh>& meshes) {
     const Matrix4 accumulated = node.localMatrix * parent;
     if (node.meshName && !node.meshName->empty()) {
-        Matrix4 world = accumulated;
-        for (int column = 0; column < 3; ++column)
-            world.m[3][column] *= translationUnit;
-        loadMesh(*node.meshName, &world, meshes, textures);
+        if (std::shared_ptr<const Mod2Mesh> mesh = files.load(*node.meshName)) {
+            Matrix4 world = accumulated;
+            for (int column = 0; column < 3; ++column)
+                world.m[3][column] *= translationUnit;
+            meshes.append({std::move(mesh), world});
+        }
     }
     for (const std::unique_ptr<GsbNode>& child : node.children)
-        loadNode(*child, accumulated, meshes, textures);
+        loadNode(*child, accumulated, files, meshes);
 }
 
 } // namespace
@@ -220,9 +236,11 @@ bool GsbScene::readStream(std::span<const std::uint8_t> bytes, std::string_view 
     return GsbReader(bytes, path).readScene(*this);
 }
 
-void GsbScene::loadMeshes(GrowableArray<std::unique_ptr<Mod2Mesh>>& meshes, TextureTable& textures) const {
+void GsbScene::loadMeshes(GrowableArray<PlacedMesh>& meshes, TextureTable& textures) const {
+    MeshFiles files(textures);
     if (sceneName)
-        loadMesh(*sceneName, nullptr, meshes, textures);
+        if (std::shared_ptr<const Mod2Mesh> mesh = files.load(*sceneName))
+            meshes.append({std::move(mesh), Matrix4::identity()});
     for (const std::unique_ptr<GsbNode>& node : nodes)
-        loadNode(*node, Matrix4::identity(), meshes, textures);
+        loadNode(*node, Matrix4::identity(), files, meshes);
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-class Mod2Mesh;
 class TextureTable;
+struct PlacedMesh;
 
 struct GsbNamedValue {
     std::optional<std::string> text;
@@ -47,13 +47,15 @@ public:
 
     // Reads the file; false after a message when it cannot be opened or read.
     bool loadFile(std::string_view path);
-    // Reads a whole file held in memory into this empty scene; path names it in messages. On false the
-    // scene keeps the nodes read so far, and empty nodes for those not yet read.
+    // Reads a whole file held in memory into this empty scene; path names it in messages. Nodes are
+    // made one at a time as the file reaches them. On false the scene keeps the nodes read so far,
+    // the one that failed as far as it was read.
     bool readStream(std::span<const std::uint8_t> bytes, std::string_view path);
 
     // Appends the main mesh and then the nodes' meshes, depth first, to meshes, each placed by its
-    // node's transformation (translation × 1000), and registers their textures.
-    void loadMeshes(GrowableArray<std::unique_ptr<Mod2Mesh>>& meshes, TextureTable& textures) const;
+    // node's transformation (translation × 1000), and registers their textures. Each mesh file is
+    // read once, however many nodes name it (names compared as the file system resolves them).
+    void loadMeshes(GrowableArray<PlacedMesh>& meshes, TextureTable& textures) const;
 
     GrowableArray<std::unique_ptr<GsbNode>> nodes{20};
     std::optional<std::string> sceneName; // names the main mesh

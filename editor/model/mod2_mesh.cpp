@@ -264,12 +264,6 @@ bool Mod2Mesh::readStream(ByteReader& in, std::string_view path) {
     return Mod2Reader(in, path).readMesh(*this);
 }
 
-void Mod2Mesh::transformPlacements(const Matrix4& world) {
-    for (Mod2Submesh& submesh : submeshes)
-        for (Mod2Placement& placement : submesh.placements)
-            placement.matrix = placement.matrix * world;
-}
-
 void Mod2Mesh::registerTextures(TextureTable& textures) const {
     for (const Mod2Submesh& submesh : submeshes)
         for (const Mod2Point& point : submesh.points)

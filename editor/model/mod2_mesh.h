@@ -67,8 +67,6 @@ public:
     // The same from a reader, in memory or over a file read in pieces.
     bool readStream(ByteReader& in, std::string_view path);
 
-    // Every placement P becomes P × world.
-    void transformPlacements(const Matrix4& world);
     // Adds every non-zero texture number of the points to the table.
     void registerTextures(TextureTable& textures) const;
 

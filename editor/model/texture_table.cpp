@@ -5,7 +5,6 @@
 #include "platform/base/ascii_case.h"
 #include "platform/base/leading_decimal.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -50,26 +49,33 @@ constexpr std::string_view texturSection = "Textur";
 
 } // namespace
 
+std::optional<std::size_t> TextureTable::find(std::int32_t id) const {
+    const auto found = firstById_.find(id);
+    if (found == firstById_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::size_t TextureTable::append(TextureEntry entry) {
+    entries_.push_back(std::move(entry));
+    firstById_.emplace(entries_.back().id, entries_.size() - 1);
+    return entries_.size() - 1;
+}
+
 std::size_t TextureTable::findOrAdd(std::int32_t id) {
-    const auto found =
-        std::find_if(entries_.begin(), entries_.end(), [id](const TextureEntry& e) { return e.id == id; });
-    if (found != entries_.end())
-        return static_cast<std::size_t>(found - entries_.begin());
+    if (const std::optional<std::size_t> found = find(id))
+        return *found;
     TextureEntry entry;
     entry.id = id;
     entry.minFilter = filterLinear;
     entry.magFilter = filterLinear;
-    entries_.push_back(std::move(entry));
-    return entries_.size() - 1;
+    return append(std::move(entry));
 }
 
 std::size_t TextureTable::addCopy(const TextureEntry& entry) {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&entry](const TextureEntry& e) { return e.id == entry.id; });
-    if (found != entries_.end())
-        return static_cast<std::size_t>(found - entries_.begin());
-    entries_.push_back(entry);
-    return entries_.size() - 1;
+    if (const std::optional<std::size_t> found = find(entry.id))
+        return *found;
+    return append(entry);
 }
 
 void TextureTable::applyBodyFile(const KeyedTextFile& bodyFile) {

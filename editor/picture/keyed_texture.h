@@ -10,7 +10,7 @@
 bool usesColourKey(const TextureEntry& entry);
 
 // A texture of the BMP at path (any size, 32-bit pixels) with the key colour 0xRRGGBB made
-// transparent, every level filled from the picture. None when the file is not such a BMP or the
-// texture cannot be made.
-d3d::Texture* createColourKeyedTexture(std::string_view path, std::uint32_t keyColour, d3d::Device* device,
-                                       d3d::Format format, d3d::Pool pool);
+// transparent, every level filled from the picture. E_FAIL when the file is not such a BMP, else the
+// result of making the texture (E_OUTOFMEMORY among them); the texture only on S_OK.
+d3d::HRESULT createColourKeyedTexture(std::string_view path, std::uint32_t keyColour, d3d::Device* device,
+                                      d3d::Format format, d3d::Pool pool, d3d::Texture** texture);

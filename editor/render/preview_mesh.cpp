@@ -1,6 +1,7 @@
 #include "editor/render/preview_mesh.h"
 
 #include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 #include "editor/render/texture_cache.h"
 #include "platform/d3dx/matrix.h"
@@ -95,13 +96,13 @@ SubmeshPlan planSubmesh(const Mod2Submesh& submesh) {
     return plan;
 }
 
-// placement x Scaling(0.01) x G.
-Matrix4 batchWorld(const Mod2Placement& placement) {
+// The placement where the mesh is drawn x Scaling(0.01) x G.
+Matrix4 batchWorld(const Matrix4& placement) {
     const Matrix4 display = displayTransformation();
     Matrix4 scaling;
     d3dx::matrixScaling(&scaling, 0.01f, 0.01f, 0.01f);
     Matrix4 world;
-    d3dx::matrixMultiply(&world, &placement.matrix, &scaling);
+    d3dx::matrixMultiply(&world, &placement, &scaling);
     d3dx::matrixMultiply(&world, &world, &display);
     return world;
 }
@@ -133,9 +134,10 @@ TextureEntry passEntry(const TextureTable& table, std::int32_t number, std::stri
 // Writes the submeshes' vertices into the locked buffers and appends the batches.
 class BatchWriter {
 public:
-    BatchWriter(d3d::Device* device, PreviewVertexTextured* triangles, PreviewVertexPlain* lines,
-                PreviewVertexPlain* points, GrowableArray<PreviewBatch>& batches)
-        : device_(device), triangles_(triangles), lines_(lines), points_(points), batches_(batches) {}
+    BatchWriter(const PlacedMesh& placed, d3d::Device* device, PreviewVertexTextured* triangles,
+                PreviewVertexPlain* lines, PreviewVertexPlain* points, GrowableArray<PreviewBatch>& batches)
+        : placed_(placed), device_(device), triangles_(triangles), lines_(lines), points_(points),
+          batches_(batches) {}
 
     void writeSubmesh(const Mod2Submesh& submesh, const SubmeshPlan& plan, const TextureTable& table,
                       std::string_view modelDirectory) {
@@ -204,7 +206,7 @@ private:
         batch.lineCount = (counters_.line - first.line) / 2;
         batch.firstPointVertex = first.point;
         batch.pointCount = counters_.point - first.point;
-        batch.world = batchWorld(placement);
+        batch.world = batchWorld(placed_.placement(placement));
         batch.cullMode = cullMode(placement);
         if (number <= 0) {
             batch.minFilter = batch.magFilter = batch.mipFilter = d3d::D3DTEXF_NONE;
@@ -215,6 +217,7 @@ private:
         batches_.append(batch);
     }
 
+    const PlacedMesh& placed_;
     d3d::Device* device_;
     PreviewVertexTextured* triangles_;
     PreviewVertexPlain* lines_;
@@ -249,7 +252,8 @@ Matrix4 displayTransformation() {
     return g;
 }
 
-bool PreviewMesh::build(const Mod2Mesh& mesh, const TextureTable& table, std::string_view modelDirectory) {
+bool PreviewMesh::build(const PlacedMesh& placed, const TextureTable& table, std::string_view modelDirectory) {
+    const Mod2Mesh& mesh = *placed.mesh;
     std::vector<SubmeshPlan> plans;
     plans.reserve(mesh.submeshes.size());
     std::uint64_t triangles = 0, lines = 0, points = 0;
@@ -277,7 +281,7 @@ bool PreviewMesh::build(const Mod2Mesh& mesh, const TextureTable& table, std::st
                       &pointData))
         return false;
 
-    BatchWriter writer(device_, reinterpret_cast<PreviewVertexTextured*>(triangleData),
+    BatchWriter writer(placed, device_, reinterpret_cast<PreviewVertexTextured*>(triangleData),
                        reinterpret_cast<PreviewVertexPlain*>(lineData),
                        reinterpret_cast<PreviewVertexPlain*>(pointData), batches_);
     for (std::size_t i = 0; i < mesh.submeshes.size(); ++i)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-class Mod2Mesh;
+struct PlacedMesh;
 class TextureTable;
 class PreviewMesh;
 
@@ -55,8 +55,8 @@ struct PreviewBatch {
     void draw(const PreviewMesh& mesh) const;
 };
 
-// The render-ready form of one Mod2Mesh: its vertices in up to three buffers, written once, and one
-// batch per submesh, texture number and placement.
+// The render-ready form of one placed mesh: its vertices in up to three buffers, written once, and
+// one batch per submesh, texture number and placement.
 class PreviewMesh {
 public:
     explicit PreviewMesh(d3d::Device* device) : device_(device) {}
@@ -66,7 +66,7 @@ public:
 
     // Fills the buffers and batches; a texture without a file of its own shows its DDS file in
     // modelDirectory. False when a buffer cannot be created or locked: then nothing is drawn.
-    bool build(const Mod2Mesh& mesh, const TextureTable& table, std::string_view modelDirectory);
+    bool build(const PlacedMesh& placed, const TextureTable& table, std::string_view modelDirectory);
     // Releases the buffers and every batch's texture reference.
     void release();
 

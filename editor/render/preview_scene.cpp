@@ -55,10 +55,10 @@ void PreviewScene::rebuild(const MeshList& meshes, const TextureTable& textures,
         for (std::size_t i = 0; i < textures.size(); ++i)
             if (i != static_cast<std::size_t>(selectedTexture))
                 withoutSelected.addCopy(textures[i]);
-    for (const std::unique_ptr<Mod2Mesh>& mesh : meshes) {
+    for (const PlacedMesh& placed : meshes) {
         auto preview = std::make_unique<PreviewMesh>(device);
-        if (device)
-            preview->build(*mesh, leaveOut ? withoutSelected : textures, modelDirectory);
+        if (device && placed.mesh)
+            preview->build(placed, leaveOut ? withoutSelected : textures, modelDirectory);
         previewMeshes.append(std::move(preview));
     }
     redrawNeeded = true;

@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/model/growable_array.h"
-#include "editor/model/mod2_mesh.h"
+#include "editor/model/placed_mesh.h"
 #include "editor/model/texture_table.h"
 #include "editor/render/preview_mesh.h"
 #include "platform/d3d/device.h"
@@ -27,7 +27,7 @@ struct KeyState {
 };
 
 using PreviewMeshList = GrowableArray<std::unique_ptr<PreviewMesh>>;
-using MeshList = GrowableArray<std::unique_ptr<Mod2Mesh>>;
+using MeshList = GrowableArray<PlacedMesh>;
 
 // Background of the preview: alpha 0, red 0, green 170, blue 255.
 constexpr std::uint32_t kPreviewClearColour = 0x0000AAFF;

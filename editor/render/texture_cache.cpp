@@ -33,13 +33,12 @@ d3d::Texture* TextureCache::load(const TextureEntry& entry, d3d::Device* device)
             return nullptr;
         return texture;
     }
-    if (usesColourKey(entry))
-        return createColourKeyedTexture(*entry.file, entry.transColour, device, d3d::D3DFMT_UNKNOWN,
-                                        d3d::D3DPOOL_MANAGED);
     d3d::Texture* texture = nullptr;
-    if (d3d::failed(d3dx::createTextureFromFile(device, *entry.file, &texture)))
-        return nullptr;
-    return texture;
+    const d3d::HRESULT made =
+        usesColourKey(entry) ? createColourKeyedTexture(*entry.file, entry.transColour, device, d3d::D3DFMT_UNKNOWN,
+                                                        d3d::D3DPOOL_MANAGED, &texture)
+                             : d3dx::createTextureFromFile(device, *entry.file, &texture);
+    return d3d::succeeded(made) ? texture : nullptr;
 }
 
 void TextureCache::handOver(const Entry& cached, const TextureEntry& entry, PreviewBatch& batch) {

@@ -114,7 +114,12 @@ std::vector<std::uint8_t> writeDds(const d3d::Texture& texture) {
     header.mipMapCount = levels;
     header.pixelFormat = pixelFormatOf(info);
     header.caps = DDSCAPS_TEXTURE | (levels > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
+    // Sized once: growing by doubling would hold the levels up to three times at the moment it grows.
+    std::size_t total = 4 + sizeof header;
+    for (std::uint32_t i = 0; i < levels; ++i)
+        total += texture.levelBytes(i).size();
     std::vector<std::uint8_t> out(4 + sizeof header);
+    out.reserve(total);
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<std::uint8_t>(kMagic >> (8 * i));
     std::memcpy(out.data() + 4, &header, sizeof header);

@@ -7,11 +7,13 @@
 namespace d3dx {
 namespace {
 
-// A picture in linear light: red, green and blue premultiplied by alpha, then alpha.
-struct LinearImage {
-    std::uint32_t width = 0, height = 0;
-    std::vector<float> pixels;
-};
+// Pictures are averaged in linear light, seven floats per pixel: red, green and blue weighted by
+// alpha, alpha, then the plain colour (without alpha weights) for texels that end up fully
+// transparent. Only bands of rows are ever held in floats: a level is built from the rows of the
+// level above as they arrive, so the whole chain needs its bytes and a few rows per level.
+constexpr int kChannels = 7;
+// Rows of the top level converted at a time.
+constexpr std::uint32_t kBandRows = 64;
 
 float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
@@ -34,40 +36,54 @@ std::uint8_t toByte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
 }
 
-LinearImage toLinear(const Image& image) {
+// Consecutive rows [first, first + count) of one level in linear light.
+struct Band {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::vector<float> rows; // kChannels floats per pixel
+};
+
+Band linearRows(const Image& image, std::uint32_t first, std::uint32_t count) {
     const auto& table = linearTable();
-    LinearImage out{image.width, image.height, std::vector<float>(image.rgba.size())};
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
-        const float alpha = image.rgba[i + 3] / 255.0f;
-        for (int c = 0; c < 3; ++c)
-            out.pixels[i + c] = table[image.rgba[i + c]] * alpha;
-        out.pixels[i + 3] = alpha;
-    }
-    return out;
+    Band band{first, count, std::vector<float>(std::size_t{count} * image.width * kChannels)};
+    parallelFor(count, [&](std::size_t row) {
+        const std::uint8_t* in = &image.rgba[(first + row) * image.width * 4];
+        float* out = &band.rows[row * image.width * kChannels];
+        for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += kChannels) {
+            const float alpha = in[3] / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = table[in[c]] * alpha;
+                out[4 + c] = table[in[c]];
+            }
+            out[3] = alpha;
+        }
+    });
+    return band;
 }
 
 // Back to bytes. A texel whose area is all transparent has no weighted colour; it keeps the plain
-// average colour kept beside it so that filtering at the edge does not darken.
-Image toImage(const LinearImage& linear, const std::vector<float>& plainColour, bool hasAlpha) {
-    Image out{linear.width, linear.height, std::vector<std::uint8_t>(linear.pixels.size()), hasAlpha};
-    parallelFor(linear.height, [&](std::size_t y) {
-        for (std::size_t i = y * linear.width * 4, end = i + linear.width * 4; i < end; i += 4) {
-            const float alpha = linear.pixels[i + 3];
+// average colour so that filtering at the edge does not darken.
+void writeBytes(const Band& band, Image& image) {
+    parallelFor(band.count, [&](std::size_t row) {
+        const float* in = &band.rows[row * image.width * kChannels];
+        std::uint8_t* out = &image.rgba[(band.first + row) * image.width * 4];
+        for (std::uint32_t x = 0; x < image.width; ++x, in += kChannels, out += 4) {
+            const float alpha = in[3];
             for (int c = 0; c < 3; ++c) {
-                const float colour =
-                    alpha > 1e-6f ? linear.pixels[i + c] / alpha : plainColour[i / 4 * 3 + c];
-                out.rgba[i + c] = toByte(linearToSrgb(std::clamp(colour, 0.0f, 1.0f)));
+                const float colour = alpha > 1e-6f ? in[c] / alpha : in[4 + c];
+                out[c] = toByte(linearToSrgb(std::clamp(colour, 0.0f, 1.0f)));
             }
-            out.rgba[i + 3] = toByte(alpha);
+            out[3] = toByte(alpha);
         }
     });
-    return out;
 }
 
-// The source span [begin, end) of target index i, with the weight of every source index in it.
+// The source span of target index i, with the weight of every source index in it.
 struct Footprint {
     std::uint32_t first;
     std::vector<float> weights;
+
+    std::uint32_t last() const { return first + static_cast<std::uint32_t>(weights.size()) - 1; }
 };
 
 std::vector<Footprint> footprints(std::uint32_t source, std::uint32_t target) {
@@ -87,57 +103,77 @@ std::vector<Footprint> footprints(std::uint32_t source, std::uint32_t target) {
     return result;
 }
 
-// Area average, separable: rows first, then columns. Also averages the plain colour (without alpha
-// weights) for texels that end up fully transparent.
-struct Resampled {
-    LinearImage image;
-    std::vector<float> plainColour;
+// Area average of one level into a smaller one, separable: each source row is averaged across as
+// it arrives and kept only while a target row still needs it; each target row is averaged down as
+// soon as its last source row is in.
+class LevelBuilder {
+public:
+    LevelBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t width,
+                 std::uint32_t height)
+        : xs_(footprints(sourceWidth, width)), ys_(footprints(sourceHeight, height)),
+          sourceWidth_(sourceWidth), width_(width) {}
+
+    // Takes the next rows of the source level; returns the target rows they complete.
+    Band take(const Band& source) {
+        const std::size_t rowFloats = std::size_t{width_} * kChannels;
+        const std::size_t before = cache_.size();
+        cache_.resize(before + source.count * rowFloats);
+        parallelFor(source.count, [&](std::size_t row) {
+            const float* in = &source.rows[row * sourceWidth_ * kChannels];
+            float* out = &cache_[before + row * rowFloats];
+            for (std::uint32_t x = 0; x < width_; ++x) {
+                float sum[kChannels] = {};
+                const Footprint& f = xs_[x];
+                for (std::size_t k = 0; k < f.weights.size(); ++k)
+                    for (int c = 0; c < kChannels; ++c)
+                        sum[c] += in[(f.first + k) * kChannels + c] * f.weights[k];
+                std::copy_n(sum, kChannels, out + std::size_t{x} * kChannels);
+            }
+        });
+        const std::uint32_t cachedEnd = source.first + source.count;
+        std::uint32_t end = next_;
+        while (end < ys_.size() && ys_[end].last() < cachedEnd)
+            ++end;
+        Band out{next_, end - next_, std::vector<float>((end - next_) * rowFloats)};
+        parallelFor(out.count, [&](std::size_t row) {
+            const Footprint& f = ys_[out.first + row];
+            float* target = &out.rows[row * rowFloats];
+            for (std::uint32_t x = 0; x < width_; ++x) {
+                float sum[kChannels] = {};
+                for (std::size_t k = 0; k < f.weights.size(); ++k)
+                    for (int c = 0; c < kChannels; ++c)
+                        sum[c] += cache_[(f.first + k - cachedFirst_) * rowFloats +
+                                         std::size_t{x} * kChannels + c] *
+                                  f.weights[k];
+                std::copy_n(sum, kChannels, target + std::size_t{x} * kChannels);
+            }
+        });
+        next_ = end;
+        const std::uint32_t keepFrom = next_ < ys_.size() ? ys_[next_].first : cachedEnd;
+        cache_.erase(cache_.begin(),
+                     cache_.begin() + static_cast<std::ptrdiff_t>((keepFrom - cachedFirst_) * rowFloats));
+        cachedFirst_ = keepFrom;
+        return out;
+    }
+
+private:
+    std::vector<Footprint> xs_, ys_;
+    std::uint32_t sourceWidth_, width_;
+    std::uint32_t next_ = 0;        // the next target row to complete
+    std::uint32_t cachedFirst_ = 0; // the source row cache_ starts with
+    std::vector<float> cache_;      // source rows averaged across to the target width
 };
 
-Resampled resample(const LinearImage& source, const std::vector<float>& sourcePlain, std::uint32_t width,
-                   std::uint32_t height) {
-    const auto xs = footprints(source.width, width);
-    const auto ys = footprints(source.height, height);
-    constexpr int kChannels = 7; // weighted colour and alpha, then plain colour
-    std::vector<float> rows(std::size_t{source.height} * width * kChannels);
-    parallelFor(source.height, [&](std::size_t y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            float sum[kChannels] = {};
-            const Footprint& f = xs[x];
-            for (std::size_t k = 0; k < f.weights.size(); ++k) {
-                const std::size_t s = y * source.width + f.first + k;
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += source.pixels[s * 4 + c] * f.weights[k];
-                for (int c = 0; c < 3; ++c)
-                    sum[4 + c] += sourcePlain[s * 3 + c] * f.weights[k];
-            }
-            std::copy_n(sum, kChannels, &rows[(y * width + x) * kChannels]);
+// Feeds the picture through a chain of builders, top rows first, and writes each level's rows as
+// they are completed.
+void buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels) {
+    for (std::uint32_t first = 0; first < top.height; first += kBandRows) {
+        Band band = linearRows(top, first, std::min(kBandRows, top.height - first));
+        for (std::size_t i = 0; i < builders.size() && band.count > 0; ++i) {
+            band = builders[i].take(band);
+            writeBytes(band, levels[i]);
         }
-    });
-    Resampled out{{width, height, std::vector<float>(std::size_t{width} * height * 4)},
-                  std::vector<float>(std::size_t{width} * height * 3)};
-    parallelFor(height, [&](std::size_t y) {
-        const Footprint& f = ys[y];
-        for (std::uint32_t x = 0; x < width; ++x) {
-            float sum[kChannels] = {};
-            for (std::size_t k = 0; k < f.weights.size(); ++k)
-                for (int c = 0; c < kChannels; ++c)
-                    sum[c] += rows[((f.first + k) * width + x) * kChannels + c] * f.weights[k];
-            const std::size_t t = y * width + x;
-            std::copy_n(sum, 4, &out.image.pixels[t * 4]);
-            std::copy_n(sum + 4, 3, &out.plainColour[t * 3]);
-        }
-    });
-    return out;
-}
-
-std::vector<float> plainColourOf(const Image& image) {
-    const auto& table = linearTable();
-    std::vector<float> plain(std::size_t{image.width} * image.height * 3);
-    for (std::size_t i = 0, n = plain.size() / 3; i < n; ++i)
-        for (int c = 0; c < 3; ++c)
-            plain[i * 3 + c] = table[image.rgba[i * 4 + c]];
-    return plain;
+    }
 }
 
 constexpr std::uint8_t kAlphaReference = 127;
@@ -161,20 +197,20 @@ int ditherRank(std::uint32_t x, std::uint32_t y) {
 }
 
 // Scales alpha by the factor whose coverage comes closest to the goal (coverage grows with the
-// factor), then moves the texels nearest the reference across it until the share is met. Moved texels
-// keep a margin from the reference so that block compression does not flip them back.
+// factor), then moves the texels nearest the reference across it until the share is met: the
+// texels that pass are the first in the order highest alpha, then dither rank, then position.
+// That order is counted, not sorted, so the level needs no memory beside its own. Moved texels keep
+// a margin from the reference so that block compression does not flip them back.
 void keepCoverage(Image& level, double goal) {
     const std::size_t count = level.rgba.size() / 4;
-    std::vector<std::uint8_t> alpha(count);
-    for (std::size_t i = 0; i < count; ++i)
-        alpha[i] = level.rgba[i * 4 + 3];
+    auto alphaAt = [&](std::size_t i) { return level.rgba[i * 4 + 3]; };
     auto scaled = [&](std::uint8_t a, double scale) {
         return static_cast<std::uint8_t>(std::min(255.0, a * scale + 0.5));
     };
     auto coverageAt = [&](double scale) {
         std::size_t passing = 0;
-        for (std::uint8_t a : alpha)
-            passing += scaled(a, scale) >= kAlphaReference;
+        for (std::size_t i = 0; i < count; ++i)
+            passing += scaled(alphaAt(i), scale) >= kAlphaReference;
         return static_cast<double>(passing) / count;
     };
     double low = 0, high = 64;
@@ -184,34 +220,36 @@ void keepCoverage(Image& level, double goal) {
     }
     const double scale = std::abs(coverageAt(low) - goal) < std::abs(coverageAt(high) - goal) ? low : high;
 
-    struct Texel {
-        std::uint8_t alpha;
-        int rank;
-        std::size_t index;
+    constexpr int kRanks = 64;
+    auto orderKey = [&](std::size_t i, std::uint8_t alpha) {
+        return (255 - alpha) * kRanks +
+               ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width));
     };
-    std::vector<Texel> texels(count);
+    std::vector<std::size_t> keys(256 * kRanks);
     std::size_t passing = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        texels[i] = {scaled(alpha[i], scale),
-                     ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width)), i};
-        passing += texels[i].alpha >= kAlphaReference;
+        const std::uint8_t alpha = scaled(alphaAt(i), scale);
+        ++keys[static_cast<std::size_t>(orderKey(i, alpha))];
+        passing += alpha >= kAlphaReference;
     }
     const auto wanted = static_cast<std::size_t>(std::lround(goal * count));
-    // Highest alpha first, ties by dither rank: the first `wanted` texels are the ones that pass.
-    if (passing != wanted)
-        std::sort(texels.begin(), texels.end(), [](const Texel& a, const Texel& b) {
-            return a.alpha != b.alpha ? a.alpha > b.alpha : a.rank < b.rank;
-        });
+    // The key at which the share is reached, and how many texels of that key still pass.
+    std::size_t lastKey = 0, lastKeyPassing = wanted;
+    while (lastKey + 1 < keys.size() && keys[lastKey] < lastKeyPassing)
+        lastKeyPassing -= keys[lastKey++];
     // Every texel keeps a margin from the reference, wider than DXT5's largest alpha error, so that
     // compression does not move it across.
     constexpr int kMargin = 20;
     for (std::size_t i = 0; i < count; ++i) {
-        const bool passes = passing != wanted ? i < wanted : texels[i].alpha >= kAlphaReference;
-        texels[i].alpha = passes ? std::max<std::uint8_t>(texels[i].alpha, kAlphaReference + kMargin)
-                                 : std::min<std::uint8_t>(texels[i].alpha, kAlphaReference - kMargin);
+        const std::uint8_t alpha = scaled(alphaAt(i), scale);
+        bool passes = alpha >= kAlphaReference;
+        if (passing != wanted) {
+            const auto key = static_cast<std::size_t>(orderKey(i, alpha));
+            passes = key < lastKey || (key == lastKey && lastKeyPassing > 0 && lastKeyPassing-- > 0);
+        }
+        level.rgba[i * 4 + 3] = passes ? std::max<std::uint8_t>(alpha, kAlphaReference + kMargin)
+                                       : std::min<std::uint8_t>(alpha, kAlphaReference - kMargin);
     }
-    for (const Texel& t : texels)
-        level.rgba[t.index * 4 + 3] = t.alpha;
 }
 
 } // namespace
@@ -219,22 +257,31 @@ void keepCoverage(Image& level, double goal) {
 Image resizeImage(const Image& source, std::uint32_t width, std::uint32_t height) {
     if (source.width == width && source.height == height)
         return source;
-    const Resampled r = resample(toLinear(source), plainColourOf(source), width, height);
-    return toImage(r.image, r.plainColour, source.hasAlpha);
+    std::vector<LevelBuilder> builders;
+    builders.emplace_back(source.width, source.height, width, height);
+    std::vector<Image> resized;
+    resized.push_back(
+        {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), source.hasAlpha});
+    buildLevels(source, builders, resized);
+    return std::move(resized.front());
 }
 
 std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool keepAlphaCoverage) {
     std::vector<Image> chain;
     if (levels <= 1)
         return chain;
-    const double goal = keepAlphaCoverage ? coverage(top) : 0;
-    Resampled current{toLinear(top), plainColourOf(top)};
+    std::vector<LevelBuilder> builders;
     for (std::uint32_t i = 1; i < levels; ++i) {
         const std::uint32_t w = std::max(1u, top.width >> i), h = std::max(1u, top.height >> i);
-        current = resample(current.image, current.plainColour, w, h);
-        chain.push_back(toImage(current.image, current.plainColour, top.hasAlpha));
-        if (keepAlphaCoverage)
-            keepCoverage(chain.back(), goal);
+        const Image& above = i == 1 ? top : chain.back();
+        builders.emplace_back(above.width, above.height, w, h);
+        chain.push_back({w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4), top.hasAlpha});
+    }
+    buildLevels(top, builders, chain);
+    if (keepAlphaCoverage) {
+        const double goal = coverage(top);
+        for (Image& level : chain)
+            keepCoverage(level, goal);
     }
     return chain;
 }

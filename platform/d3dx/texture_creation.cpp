@@ -135,6 +135,46 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
         texture.unlockRect(i);
 }
 
+// The texture of a decoded picture. Memory: the picture, its smaller levels as bytes, and the
+// texture's levels; no level is held twice, and no more than a band of rows in floats.
+d3d::HRESULT createFromSource(d3d::Device* device, Source source, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format,
+                              d3d::Pool pool, std::uint32_t mipFilter, std::uint32_t colourKey,
+                              ImageInfo* sourceInfo, d3d::Texture** texture) {
+    if (sourceInfo)
+        *sourceInfo = source.info;
+    const d3d::Format chosen = chooseFormat(format, source);
+    if (!d3d::isTextureFormat(chosen))
+        return d3d::D3DERR_INVALIDCALL;
+    std::uint32_t w = isDefault(width) ? source.top.width : width;
+    std::uint32_t h = isDefault(height) ? source.top.height : height;
+    fitToDevice(device, pool, w, h);
+    d3d::Texture* made = nullptr;
+    const d3d::HRESULT created =
+        d3d::Texture::create(w, h, isDefault(mipLevels) ? 0 : mipLevels, usage, chosen, pool, &made);
+    if (d3d::failed(created))
+        return created;
+    try {
+        if (colourKey != 0 || !storedLevelsSuffice(source, *made))
+            decodeDdsTop(source);
+        if (colourKey != 0) {
+            applyColourKey(source.top, colourKey);
+            source.dds.reset(); // stored levels would miss the key
+        }
+        if (w == source.top.width && h == source.top.height) {
+            fillLevels(*made, source, source.top, mipFilter);
+        } else {
+            const Image resized = resizeImage(source.top, w, h);
+            fillLevels(*made, source, resized, mipFilter);
+        }
+    } catch (const std::bad_alloc&) {
+        made->release();
+        throw;
+    }
+    *texture = made;
+    return d3d::S_OK;
+}
+
 } // namespace
 
 d3d::HRESULT createTexture(d3d::Device* device, std::uint32_t width, std::uint32_t height,
@@ -167,29 +207,8 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
         std::optional<Source> source = decodeSource(file);
         if (!source)
             return d3d::D3DXERR_INVALIDDATA;
-        if (sourceInfo)
-            *sourceInfo = source->info;
-        const d3d::Format chosen = chooseFormat(format, *source);
-        if (!d3d::isTextureFormat(chosen))
-            return d3d::D3DERR_INVALIDCALL;
-        std::uint32_t w = isDefault(width) ? source->top.width : width;
-        std::uint32_t h = isDefault(height) ? source->top.height : height;
-        fitToDevice(device, pool, w, h);
-        d3d::Texture* made = nullptr;
-        const d3d::HRESULT created =
-            d3d::Texture::create(w, h, isDefault(mipLevels) ? 0 : mipLevels, usage, chosen, pool, &made);
-        if (d3d::failed(created))
-            return created;
-        if (colourKey != 0 || !storedLevelsSuffice(*source, *made))
-            decodeDdsTop(*source);
-        if (colourKey != 0) {
-            applyColourKey(source->top, colourKey);
-            source->dds.reset(); // stored levels would miss the key
-        }
-        const Image top = resizeImage(source->top, w, h);
-        fillLevels(*made, *source, top, mipFilter);
-        *texture = made;
-        return d3d::S_OK;
+        return createFromSource(device, std::move(*source), width, height, mipLevels, usage, format, pool,
+                                mipFilter, colourKey, sourceInfo, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
@@ -197,17 +216,28 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
 
 d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path, std::uint32_t width,
                                      std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
-                                     d3d::Format format, d3d::Pool pool, std::uint32_t filter,
+                                     d3d::Format format, d3d::Pool pool, std::uint32_t,
                                      std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
-                                     void* palette, d3d::Texture** texture) {
+                                     void*, d3d::Texture** texture) {
     if (!texture)
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
-    const std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
-    if (!file)
-        return d3d::D3DERR_NOTFOUND;
-    return createTextureFromFileInMemoryEx(device, *file, width, height, mipLevels, usage, format, pool,
-                                           filter, mipFilter, colourKey, sourceInfo, palette, texture);
+    try {
+        std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
+        if (!file)
+            return d3d::D3DERR_NOTFOUND;
+        std::optional<Source> source = decodeSource(*file);
+        // A decoded picture no longer needs the file's bytes; a DDS source's stored levels are views
+        // into them.
+        if (source && !source->dds)
+            file.reset();
+        if (!source)
+            return d3d::D3DXERR_INVALIDDATA;
+        return createFromSource(device, std::move(*source), width, height, mipLevels, usage, format, pool,
+                                mipFilter, colourKey, sourceInfo, texture);
+    } catch (const std::bad_alloc&) {
+        return d3d::E_OUTOFMEMORY;
+    }
 }
 
 d3d::HRESULT createTextureFromFile(d3d::Device* device, std::string_view path, d3d::Texture** texture) {

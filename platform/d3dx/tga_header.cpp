@@ -1,5 +1,6 @@
 #include "platform/d3dx/tga_header.h"
 #include "platform/base/byte_reader.h"
+#include "platform/d3dx/image.h"
 
 namespace d3dx {
 namespace {
@@ -31,7 +32,7 @@ std::optional<TgaHeader> readTgaHeader(std::span<const std::uint8_t> file) {
         return std::nullopt;
     const std::uint8_t kind = h.imageType & 7;
     const bool rle = (h.imageType & 8) != 0;
-    if (h.width == 0 || h.height == 0 || kind < 1 || kind > 3 || (h.imageType & ~11) != 0 ||
+    if (h.width == 0 || h.height == 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide || kind < 1 || kind > 3 || (h.imageType & ~11) != 0 ||
         h.colourMapType > 1)
         return std::nullopt;
     if (kind == 1) {

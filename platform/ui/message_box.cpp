@@ -1,5 +1,7 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/base/terminal_text.h"
+
 #include <cstdio>
 
 namespace ui {
@@ -12,7 +14,7 @@ MessageBoxHandler& currentHandler() {
 
 int answerOnConsole(const MessageRequest& request) {
     std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
-                 request.text.c_str());
+                 escapeForTerminal(request.text).c_str());
     return defaultAnswer(request);
 }
 

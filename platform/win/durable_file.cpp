@@ -1,8 +1,8 @@
 #include "platform/win/durable_file.h"
 
+#include "platform/win/descriptor_write.h"
 #include "platform/win/native_path.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,20 +17,7 @@ DurableFile::~DurableFile() {
 }
 
 bool DurableFile::append(std::string_view bytes, bool sync) {
-    if (fd_ < 0)
-        return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return !sync || this->sync();
+    return fd_ >= 0 && writeAll(fd_, bytes.data(), bytes.size()) && (!sync || this->sync());
 }
 
 bool DurableFile::sync() {

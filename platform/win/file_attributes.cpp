@@ -2,7 +2,10 @@
 
 #include "platform/win/native_path.h"
 
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace win {
 
@@ -17,14 +20,22 @@ std::optional<unsigned> fileAttributes(std::string_view path) {
 }
 
 bool setFileAttributes(std::string_view path, unsigned attributes) {
-    const std::string native = toNative(path);
-    struct stat st {};
-    if (stat(native.c_str(), &st) != 0)
+    // The name is looked up once and a link is not followed: the mode changes on what was found, so
+    // nothing outside can be reached through a link or swapped in between.
+    const int fd = ::open(toNative(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
-                            ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
-                            : (st.st_mode | S_IWUSR);
-    return chmod(native.c_str(), mode & 07777) == 0;
+    struct stat st {};
+    bool set = false;
+    if (fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode)) {
+        const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
+                                ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
+                                : (st.st_mode | S_IWUSR);
+        // fchmod takes no O_PATH descriptor; its /proc name stands for the same file.
+        set = chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode & 07777) == 0;
+    }
+    ::close(fd);
+    return set;
 }
 
 bool isReadOnly(std::string_view path) {

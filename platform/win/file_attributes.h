@@ -13,7 +13,8 @@ enum FileAttributes : unsigned {
 };
 
 std::optional<unsigned> fileAttributes(std::string_view path);
-// READONLY takes the owner's write permission away; NORMAL (or no READONLY) gives it back.
+// READONLY takes the owner's write permission away; NORMAL (or no READONLY) gives it back. A symbolic
+// link is not followed: its target keeps its attributes.
 bool setFileAttributes(std::string_view path, unsigned attributes);
 bool isReadOnly(std::string_view path);
 

@@ -1,8 +1,8 @@
 #include "platform/win/file_copy.h"
 
-#include "platform/win/file_attributes.h"
-#include "platform/win/file_times.h"
+#include "platform/win/file_replacement.h"
 #include "platform/win/native_path.h"
+#include "platform/win/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 namespace win {
 namespace {
 
-bool copyContents(int in, int out) {
+bool copyContents(int in, FileReplacement& out) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -24,50 +24,39 @@ bool copyContents(int in, int out) {
             return false;
         if (n == 0)
             return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+        if (!out.write(buffer.data(), static_cast<std::size_t>(n)))
+            return false;
     }
+}
+
+// The copy's mode is that of a new file; a read-only source gives a read-only copy. Set on the
+// descriptor, with the source's last-write time, after the last byte.
+bool takeOver(const struct stat& source, int out) {
+    struct stat st {};
+    if (fstat(out, &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 0777;
+    if ((source.st_mode & S_IWUSR) == 0)
+        mode &= ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH};
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    return fchmod(out, mode) == 0 && futimens(out, times) == 0;
 }
 
 } // namespace
 
 bool copyFile(std::string_view from, std::string_view to, bool failIfExists) {
-    const std::string source = toNative(from);
     const std::string target = toNative(to);
     struct stat targetStat {};
-    if (stat(target.c_str(), &targetStat) == 0) {
-        if (failIfExists || !S_ISREG(targetStat.st_mode) || (targetStat.st_mode & S_IWUSR) == 0)
-            return false;
-    }
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (failIfExists && lstat(target.c_str(), &targetStat) == 0)
         return false;
     struct stat sourceStat {};
-    if (fstat(in, &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
-        ::close(in);
+    const int in = openRegularFile(toNative(from), &sourceStat);
+    if (in < 0)
         return false;
-    }
-    std::string temp = target + ".XXXXXX";
-    const int out = mkstemp(temp.data());
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    const bool copied = copyContents(in, out) && fsync(out) == 0;
+    FileReplacement out(target);
+    const bool copied = out.isOpen() && copyContents(in, out) && takeOver(sourceStat, out.descriptor());
     ::close(in);
-    struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
-    const bool finished = ::close(out) == 0 && copied && utimensat(AT_FDCWD, temp.c_str(), times, 0) == 0 &&
-                          chmod(temp.c_str(), sourceStat.st_mode & 07777) == 0 &&
-                          ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!finished)
-        ::unlink(temp.c_str());
-    return finished;
+    return copied && out.commit(!failIfExists);
 }
 
 } // namespace win

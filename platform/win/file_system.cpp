@@ -1,6 +1,8 @@
 #include "platform/win/file_system.h"
 
+#include "platform/win/file_replacement.h"
 #include "platform/win/native_path.h"
+#include "platform/win/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,28 +17,14 @@ bool statMode(std::string_view path, mode_t type) {
     return stat(toNative(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<Bytes> readFile(std::string_view path, std::uint64_t maxBytes) {
-    const int fd = ::open(toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = openRegularFile(toNative(path), &st);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -61,22 +49,23 @@ std::optional<Bytes> readFile(std::string_view path, std::uint64_t maxBytes) {
 
 bool writeFileAtomic(std::string_view path, const void* data, std::size_t size) {
     const std::string target = toNative(path);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    FileReplacement file(target);
+    if (!file.isOpen())
         return false;
+    // The file being replaced keeps its permissions, never a set-id or sticky bit.
     struct stat old {};
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    fchmod(fd, stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    const bool written = writeAll(fd, data, size) && fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (stat(target.c_str(), &old) == 0 && fchmod(file.descriptor(), old.st_mode & 0777) != 0)
         return false;
-    }
-    return true;
+    return file.write(data, size) && file.commit();
 }
 
-std::FILE* openFile(std::string_view path, const char* mode) { return std::fopen(toNative(path).c_str(), mode); }
+bool canOpenForReading(std::string_view path) {
+    const int fd = openRegularFile(toNative(path));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 bool fileExists(std::string_view path) { return statMode(path, S_IFREG); }
 

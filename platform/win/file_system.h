@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,15 +10,16 @@ namespace win {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The whole file, or nothing when it cannot be opened or read, or is larger than maxBytes.
+// The whole file, or nothing when it cannot be opened or read, is no regular file (a FIFO or a device
+// is refused without waiting on it) or is larger than maxBytes.
 std::optional<Bytes> readFile(std::string_view path, std::uint64_t maxBytes = std::uint64_t{1} << 31);
 
-// Writes beside the target and renames over it only when all bytes are on disk, so a failed write
-// leaves the old file as it was.
+// Replaces the file only when all bytes are on disk (see FileReplacement), so a failed write leaves
+// the old file as it was; refuses anything but a missing file or a regular, writable one.
 bool writeFileAtomic(std::string_view path, const void* data, std::size_t size);
 
-// fopen on the resolved path; for readers and writers that stream.
-std::FILE* openFile(std::string_view path, const char* mode);
+// True when the path names a regular file that can be opened for reading.
+bool canOpenForReading(std::string_view path);
 
 bool fileExists(std::string_view path);      // a regular file
 bool directoryExists(std::string_view path); // a folder

@@ -1,6 +1,7 @@
 #include "platform/win/file_times.h"
 
 #include "platform/win/native_path.h"
+#include "platform/win/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,13 +16,12 @@ constexpr std::uint64_t intervalsPerSecond = 10000000u;
 } // namespace
 
 std::optional<FileTime> lastWriteTime(std::string_view path) {
-    const int fd = ::open(toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = openRegularFile(toNative(path), &st);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
     // Times before 1970 are file times too; only those before 1601 have none.
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    st.st_mtim.tv_sec >= -static_cast<std::int64_t>(secondsFrom1601To1970);
+    const bool ok = st.st_mtim.tv_sec >= -static_cast<std::int64_t>(secondsFrom1601To1970);
     ::close(fd);
     if (!ok)
         return std::nullopt;
@@ -37,7 +37,7 @@ bool setLastWriteTime(std::string_view path, FileTime time) {
     struct timespec times[2] = {{0, UTIME_OMIT},
                                 {static_cast<time_t>(since1970 / intervalsPerSecond),
                                  static_cast<long>(since1970 % intervalsPerSecond) * 100}};
-    return utimensat(AT_FDCWD, toNative(path).c_str(), times, 0) == 0;
+    return utimensat(AT_FDCWD, toNative(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace win

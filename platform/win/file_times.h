@@ -10,6 +10,7 @@ using FileTime = std::uint64_t;
 
 // The last-write time of a regular file that can be opened for reading; nothing when it cannot.
 std::optional<FileTime> lastWriteTime(std::string_view path);
+// Sets the time of the file named, never of what a link names.
 bool setLastWriteTime(std::string_view path, FileTime time);
 
 } // namespace win

@@ -81,8 +81,7 @@ std::string driveFolder(char driveLetter) {
 }
 
 std::string toNative(std::string_view windowsPath) {
-    const std::string path = toUtf8(windowsPath);
-    std::string_view rest = path;
+    std::string_view rest = windowsPath;
     std::string native;
     if (hasDrive(rest)) {
         native = driveFolder(rest[0]);
@@ -91,7 +90,12 @@ std::string toNative(std::string_view windowsPath) {
         native.push_back('/');
     }
     const bool endsWithSeparator = !rest.empty() && (rest.back() == '\\' || rest.back() == '/');
-    const std::vector<std::string> parts = splitParts(rest);
+    // Each part as the OS names it today (UTF-8), and as held, for a folder whose name still has the
+    // bytes of an old archive (Windows-1252) and so exists only under those.
+    const std::vector<std::string> held = splitParts(rest);
+    std::vector<std::string> parts;
+    for (const std::string& part : held)
+        parts.push_back(toUtf8(part));
     const auto append = [](std::string& to, const std::string& part) {
         if (!to.empty() && to.back() != '/')
             to += '/';
@@ -118,12 +122,22 @@ std::string toNative(std::string_view windowsPath) {
         if (resolving && part != "." && part != "..") {
             std::string candidate = native;
             append(candidate, part);
-            if (!exists(candidate)) {
-                const std::string match = findIgnoringCase(native, part);
-                resolving = !match.empty();
-                append(native, resolving ? match : part);
+            if (exists(candidate)) {
+                native = std::move(candidate);
                 continue;
             }
+            candidate = native;
+            append(candidate, held[i]);
+            if (held[i] != part && exists(candidate)) {
+                native = std::move(candidate);
+                continue;
+            }
+            std::string match = findIgnoringCase(native, part);
+            if (match.empty() && held[i] != part)
+                match = findIgnoringCase(native, held[i]);
+            resolving = !match.empty();
+            append(native, resolving ? match : part);
+            continue;
         }
         append(native, part);
     }

@@ -11,9 +11,11 @@ namespace win {
 std::string fromNative(std::string_view nativePath);
 
 // The native path that a Windows-style path names: '\' and '/' separate parts, a drive "X:" is the
-// folder that the Wine prefix maps it to ($WINEPREFIX, default ~/.wine, dosdevices/x:), and every part
-// that does not exist with its exact name is matched case-insensitively (ASCII) in its folder. Parts
-// that match nothing stay as given, so a new file keeps its name's case.
+// folder that the Wine prefix maps it to ($WINEPREFIX, default ~/.wine, dosdevices/x:), each part is
+// taken in UTF-8 (toUtf8) or, when only that exists, with its bytes as held (a folder unpacked from an
+// old archive keeps its Windows-1252 name), and every part that does not exist so is matched
+// case-insensitively (ASCII) in its folder. Parts that match nothing stay as given, in UTF-8, so a new
+// file keeps its name's case.
 std::string toNative(std::string_view windowsPath);
 
 // The folder that a drive letter maps to in the Wine prefix, without a trailing slash.

@@ -1,6 +1,7 @@
 #include "platform/win/sequential_file.h"
 
 #include "platform/win/native_path.h"
+#include "platform/win/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,14 +12,10 @@
 namespace win {
 
 std::optional<SequentialFile> SequentialFile::open(std::string_view path) {
-    const int fd = ::open(toNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = openRegularFile(toNative(path), &st);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return SequentialFile(fd, static_cast<std::uint64_t>(st.st_size));
 }
