@@ -45,8 +45,8 @@ def main():
     args = parser.parse_args()
     print(f"load average before: {' '.join(f'{x:.1f}' for x in os.getloadavg())}, {os.cpu_count()} cores")
     print(f"{'benchmark':44} {'cores':>5} {'old':>9} {'new':>9} {'new/old':>8} {'spread':>13} {'peak MiB old/new':>17}")
-    for spec in args.benches:
-        bench, _, bench_filter = spec.partition(":")
+    for entry in args.benches:
+        bench, _, bench_filter = entry.partition(":")
         for core in (0, None):
             samples = {"old": {}, "new": {}}
             peaks = {"old": 0.0, "new": 0.0}

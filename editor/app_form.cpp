@@ -4,20 +4,37 @@
 #include "editor/dialog_resources.h"
 #include "editor/help_dlg.h"
 #include "editor/picture_choice.h"
+#include "editor/preview_picture.h"
 #include "editor/resource_ids.h"
 #include "editor/texture_install.h"
+#include "editor/render/texture_cache.h"
+#include "editor/texture_conversion.h"
+#include "platform/d3d/format_info.h"
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/image_info.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/d3dx/texture_creation.h"
 #include "platform/d3d/gl/gl_surface_format.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/win/codepage.h"
+#include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 using namespace d3d;
 
@@ -37,6 +54,27 @@ int messageCoordinate(qreal value) {
     return static_cast<int>(value) & 0xFFFF;
 }
 
+// Whether a file the preview shows reads completely. A PNG's chunk checksums and a DDS file's level
+// sizes prove that without decoding; other pictures are decoded (top level only).
+bool canLoadPicture(const std::string& nativePath) {
+    const std::string path = win::fromNative(nativePath);
+    const std::optional<win::Bytes> file = win::readFile(path);
+    if (!file)
+        return false;
+    const std::optional<d3dx::ImageFileFormat> kind = d3dx::detectFileFormat(*file);
+    if (kind == d3dx::D3DXIFF_PNG)
+        return d3dx::readImageInfo(*file).has_value();
+    if (kind == d3dx::D3DXIFF_DDS)
+        return d3dx::readDds(*file).has_value();
+    d3d::Texture* texture = nullptr;
+    if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(nullptr, *file, 0, 0, 1, 0, d3d::D3DFMT_UNKNOWN,
+                                                          d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT,
+                                                          d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
+        return false;
+    texture->release();
+    return true;
+}
+
 unsigned messageButtons(Qt::MouseButtons buttons) {
     return (buttons & Qt::LeftButton ? kLeftButton : 0u) | (buttons & Qt::RightButton ? kRightButton : 0u);
 }
@@ -45,7 +83,11 @@ unsigned messageButtons(Qt::MouseButtons buttons) {
 
 // The host is a base and comes first; it only keeps the addresses of the members it is given.
 CAppForm::CAppForm(QWidget* parent)
-    : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow) {
+    : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow),
+      watcher_(canLoadPicture, [this] { rebuildPreview(); }, {}), compressed_([this] {
+          if (compressedView_)
+              rebuildPreview();
+      }) {
     controls_ = ui::buildDialog(*this, FormTemplate());
 
     // The preview takes no input of its own: clicks and keys go to the form, as over a static control.
@@ -55,6 +97,11 @@ CAppForm::CAppForm(QWidget* parent)
     QWidget* container = QWidget::createWindowContainer(preview_, area);
     container->setFocusPolicy(Qt::NoFocus);
     container->setGeometry(area->contentsRect());
+    // Neither the read-only fields (text) nor the preview's container (which hands drops to the
+    // window it holds) take drops, so a file dropped on them reaches the frame.
+    container->setAcceptDrops(false);
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->setAcceptDrops(false);
 
     // Before the first open the list is empty but enabled.
     model_.textureCombo.enabled = true;
@@ -65,7 +112,10 @@ CAppForm::CAppForm(QWidget* parent)
     connectControls();
 }
 
+// The texture cache outlives the form: it must not keep asking a form that is gone.
 CAppForm::~CAppForm() {
+    if (compressedView_)
+        textureCache().setSubstitute(nullptr);
     destroyEnvironment();
 }
 
@@ -103,6 +153,9 @@ bool CAppForm::onCommand(int command) {
     switch (command) {
     case ID_FILE_OPEN:
         onFileOpen();
+        return true;
+    case ID_SAVE_PREVIEW:
+        savePreview();
         return true;
     case ID_APP_ABOUT:
         onAppAbout();
@@ -158,6 +211,22 @@ void CAppForm::onFileOpen() {
     fileDialogOpen_ = false;
 }
 
+// The picture the preview shows, at the back buffer's size: the preview's device pixels.
+void CAppForm::savePreview() {
+    auto* glDevice = dynamic_cast<d3d::GlDevice*>(device());
+    if (!glDevice)
+        return;
+    fileDialogOpen_ = true;
+    const std::optional<std::string> chosen = ui::fileSaveDialog(nullptr, "png", "", "PNG-Bilder (*.png)|*.png|");
+    fileDialogOpen_ = false;
+    if (!chosen || chosen->empty())
+        return;
+    if (scene_.redrawNeeded)
+        renderFrame();
+    if (!writePreviewPng(glDevice->readBackBuffer(), win::fromNative(*chosen)))
+        ui::messageBox(this, "Die Vorschau konnte nicht gespeichert werden!", "Lackora", ui::MB_ICONHAND | ui::MB_OK);
+}
+
 void CAppForm::onAppAbout() {
     CAboutDlg about(window());
     about.exec();
@@ -199,6 +268,16 @@ void CAppForm::choosePicture() {
         UpdateData(false);
 }
 
+void CAppForm::openDroppedModel(const std::string& path) {
+    model_.openedPath = win::fromNative(path);
+    openModel();
+}
+
+void CAppForm::chooseDroppedPicture(const std::string& path) {
+    if (model_.selectedTexture >= 0 && takePicture(model_, static_cast<std::size_t>(model_.selectedTexture), win::fromNative(path)))
+        UpdateData(false);
+}
+
 void CAppForm::resetPicture() {
     if (model_.selectedTexture < 0)
         return;
@@ -214,6 +293,88 @@ void CAppForm::installTextures() {
 void CAppForm::rebuildPreview() {
     scene_.rebuild(model_.meshes, model_.textures, model_.selectedTexture, findTexture_, device(),
                    model_.modelDirectory);
+    watchShownFiles();
+    showStatus();
+}
+
+// The pictures and DDS files the preview loaded (or tried to), as the texture cache names them.
+void CAppForm::watchShownFiles() {
+    std::vector<std::string> files;
+    for (const std::string& name : textureCache().fileNames())
+        files.push_back(std::filesystem::absolute(win::toNative(name)).string());
+    watcher_.watch(files);
+}
+
+void CAppForm::setOption(int command, bool on) {
+    if (command == ID_AUTO_REFRESH)
+        watcher_.setEnabled(on);
+    else if (command == ID_COMPRESSED_VIEW)
+        showCompressed(on);
+}
+
+// Chosen pictures are shown as the install would write them, once converted; the status line
+// below the form names the selected texture's format and its distance from the picture.
+void CAppForm::showCompressed(bool on) {
+    compressedView_ = on;
+    if (on)
+        textureCache().setSubstitute([this](const TextureEntry& shown) { return compressedPicture(shown); });
+    else
+        textureCache().setSubstitute(nullptr);
+    if (auto* frame = qobject_cast<QMainWindow*>(window())) {
+        if (!status_) {
+            status_ = new QLabel;
+            frame->statusBar()->addWidget(status_, 1);
+            frame->statusBar()->setSizeGripEnabled(false); // the window keeps its size
+        }
+        frame->statusBar()->setVisible(on);
+    }
+    rebuildPreview();
+}
+
+const std::vector<std::uint8_t>* CAppForm::compressedPicture(const TextureEntry& shown) {
+    const TextureEntry* chosen = chosenPictureOf(model_, shown);
+    if (!chosen)
+        return nullptr;
+    const CompressedPicture* picture =
+        compressed_.find(*chosen, textureFormatFromText(installFormatText(model_.bodyFile, chosen->id)));
+    return picture && !picture->dds.empty() ? &picture->dds : nullptr;
+}
+
+std::string CAppForm::statusText() {
+    if (model_.selectedTexture < 0)
+        return {};
+    const TextureEntry& entry = model_.textures[static_cast<std::size_t>(model_.selectedTexture)];
+    char text[160];
+    if (!installsPicture(entry)) {
+        d3dx::ImageInfo info;
+        const bool read = d3d::succeeded(d3dx::getImageInfoFromFile(ddsFileName(model_.modelDirectory, entry.id), &info));
+        const d3d::FormatInfo* format = read ? d3d::formatInfo(info.format) : nullptr;
+        if (format)
+            std::snprintf(text, sizeof text, "Textur %d: %.*s, DDS-Datei", static_cast<int>(entry.id),
+                          static_cast<int>(format->name.size()), format->name.data());
+        else
+            std::snprintf(text, sizeof text, "Textur %d: keine lesbare DDS-Datei", static_cast<int>(entry.id));
+        return text;
+    }
+    const d3d::Format format = textureFormatFromText(installFormatText(model_.bodyFile, entry.id));
+    const std::string_view name = d3d::formatInfo(format)->name;
+    const CompressedPicture* picture = compressed_.find(entry, format);
+    const int id = static_cast<int>(entry.id);
+    const int length = static_cast<int>(name.size());
+    if (!picture)
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, wird umgewandelt ...", id, length, name.data());
+    else if (picture->dds.empty())
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, nicht umwandelbar", id, length, name.data());
+    else if (std::isinf(picture->psnr))
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, verlustfrei", id, length, name.data());
+    else
+        std::snprintf(text, sizeof text, "Textur %d: %.*s, %.1f dB", id, length, name.data(), picture->psnr);
+    return text;
+}
+
+void CAppForm::showStatus() {
+    if (status_)
+        status_->setText(QString::fromStdString(compressedView_ ? statusText() : std::string()));
 }
 
 void CAppForm::checkFullscreenDevice() {

@@ -1,6 +1,8 @@
 #pragma once
 #include "editor/arrow_keys.h"
+#include "editor/compressed_preview.h"
 #include "editor/model_state.h"
+#include "editor/preview_file_watcher.h"
 #include "editor/render/mouse_control.h"
 #include "editor/render/preview_scene.h"
 #include "editor/render/device_dialog.h"
@@ -30,8 +32,14 @@ public:
     void OnInitialUpdate(const std::optional<std::string>& firstArgument);
     // The form's rows of the command table; false for a command it does not handle.
     bool onCommand(int command);
+    // A checkable item of the menu "Ansicht" was turned on or off.
+    void setOption(int command, bool on);
     // false: the members into the controls; true: the check boxes into the members.
     void UpdateData(bool saveAndValidate);
+    // A file dropped on the window (native path): a model opens as through "Öffnen", a picture is
+    // taken for the selected texture as through "Auswählen".
+    void openDroppedModel(const std::string& path);
+    void chooseDroppedPicture(const std::string& path);
     // In fullscreen a lost or reset-needing device is rebuilt windowed; run before every frame.
     void checkFullscreenDevice();
 
@@ -54,6 +62,11 @@ public:
     bool findTexture() const { return findTexture_; }
     bool redrawNeeded() const { return scene_.redrawNeeded; }
     const PreviewScene& scene() const { return scene_; }
+    const PreviewFileWatcher& watcher() const { return watcher_; }
+    bool compressedView() const { return compressedView_; }
+    bool conversionsPending() const { return compressed_.busy(); }
+    // What the status line says about the selected texture while compressed.
+    std::string statusText();
     PreviewScene& scene() { return scene_; }
 
 protected:
@@ -67,6 +80,7 @@ private:
     void connectControls();
     void openModel();
     void onFileOpen();
+    void savePreview();
     void onAppAbout();
     void onShowHelp();
     void onTextureSelected(int index);
@@ -76,6 +90,10 @@ private:
     void resetPicture();
     void installTextures();
     void rebuildPreview();
+    void watchShownFiles();
+    void showCompressed(bool on);
+    const std::vector<std::uint8_t>* compressedPicture(const TextureEntry& shown);
+    void showStatus();
 
     QtRenderWindows windows_;
     DeviceDialogChooser deviceChooser_;
@@ -85,6 +103,10 @@ private:
     std::unique_ptr<FullscreenWindow> fullscreen_;
 
     PreviewScene scene_;
+    PreviewFileWatcher watcher_;
+    CompressedPreview compressed_;
+    bool compressedView_ = false;
+    class QLabel* status_ = nullptr; // in the frame's status line, while compressed
     MouseControl mouse_;
     ArrowKeys arrowKeys_;
     bool fileDialogOpen_ = true;

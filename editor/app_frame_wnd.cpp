@@ -2,11 +2,14 @@
 
 #include "editor/app_form.h"
 #include "editor/app_win_app.h"
+#include "editor/file_drop.h"
 #include "editor/frame_resources.h"
 #include "editor/resource_ids.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLayout>
 #include <QMenuBar>
 #include <QWindow>
@@ -18,6 +21,7 @@ CAppFrameWnd::CAppFrameWnd(CAppWinApp& app) : app_(app) {
     form_ = new CAppForm(this);
     setCentralWidget(form_);
     LoadFrame();
+    setAcceptDrops(true);
     // No sizing border: the window is always the form's size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -34,6 +38,8 @@ void CAppFrameWnd::LoadFrame() {
             }
             QAction* action = makeAction(item.command);
             action->setText(QString::fromUtf8(item.text));
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
             popup->addAction(action);
         }
     }
@@ -80,6 +86,10 @@ QAction* CAppFrameWnd::action(int command) const {
 }
 
 void CAppFrameWnd::onCommand(int command) {
+    if (const QAction* item = action(command); item && item->isCheckable()) {
+        form_->setOption(command, item->isChecked());
+        return;
+    }
     if (form_->onCommand(command))
         return;
     if (command == ID_CHOOSE_DEVICE) {
@@ -89,4 +99,36 @@ void CAppFrameWnd::onCommand(int command) {
         return;
     }
     app_.onCommand(command);
+}
+
+namespace {
+
+FileDrop dropOf(const QDropEvent& event, const QWidget& form) {
+    return classifyFileDrop(event.mimeData()->urls(), form.geometry().contains(event.position().toPoint()));
+}
+
+} // namespace
+
+void CAppFrameWnd::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CAppFrameWnd::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropOf(*event, *form_).kind == FileDrop::Refused)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void CAppFrameWnd::dropEvent(QDropEvent* event) {
+    const FileDrop drop = dropOf(*event, *form_);
+    if (drop.kind == FileDrop::Refused) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (drop.kind == FileDrop::Model)
+        form_->openDroppedModel(drop.path);
+    else
+        form_->chooseDroppedPicture(drop.path);
 }

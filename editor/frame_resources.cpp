@@ -4,7 +4,10 @@
 
 const std::vector<Menu>& MainMenu() {
     static const std::vector<Menu> menu{
-        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {}, {"&Beenden", ID_APP_EXIT}}},
+        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {"Vorschau &speichern...", ID_SAVE_PREVIEW}, {}, {"&Beenden", ID_APP_EXIT}}},
+        {"&Ansicht",
+         {{"Komprimiert anzeigen", ID_COMPRESSED_VIEW, true, false},
+          {"Automatisch aktualisieren", ID_AUTO_REFRESH, true, true}}},
         {"?", {{"&Über Lackora", ID_APP_ABOUT}, {"&Hilfe", ID_SHOW_HELP}}},
     };
     return menu;
@@ -28,6 +31,8 @@ std::string CommandPrompt(int command) {
         return "Hilfetext anzeigen";
     case ID_FILE_OPEN:
         return "Datei öffnen";
+    case ID_SAVE_PREVIEW:
+        return "Vorschau als PNG-Datei speichern";
     default:
         return {};
     }

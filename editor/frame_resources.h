@@ -8,6 +8,8 @@
 struct MenuItem {
     std::string text; // empty: a separator
     int command = 0;
+    bool checkable = false;
+    bool checked = false; // at start
 };
 
 struct Menu {

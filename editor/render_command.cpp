@@ -1,25 +1,29 @@
 #include "editor/render_command.h"
 
+#include "editor/compressed_picture.h"
 #include "editor/dialog_resources.h"
 #include "editor/display_check.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
+#include "editor/preview_picture.h"
 #include "editor/render/preview_scene.h"
+#include "editor/render/texture_cache.h"
+#include "editor/texture_conversion.h"
+#include "editor/texture_install.h"
 #include "editor/resource_ids.h"
 #include "platform/base/terminal_text.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
 #include "platform/win/codepage.h"
-#include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QWidget>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lackora --render MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME]\n"
-    "                [--find-texture] [--picture ID=FILE]...\n";
+    "                [--find-texture] [--compressed] [--picture ID=FILE]...\n";
 
 struct RenderRequest {
     std::string model;
@@ -37,6 +41,7 @@ struct RenderRequest {
     ViewPose pose;
     std::optional<std::string> texture;
     bool findTexture = false;
+    bool compressed = false;
     std::vector<PictureArgument> pictures;
 };
 
@@ -74,6 +79,8 @@ std::optional<RenderRequest> parse(std::span<char* const> arguments) {
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--find-texture") {
             request.findTexture = true;
+        } else if (argument == "--compressed") {
+            request.compressed = true;
         } else if (argument == "--out" && hasValue) {
             request.out = heldPathFromArgument(arguments[++i]);
         } else if (argument == "--size" && hasValue) {
@@ -117,16 +124,6 @@ QSize previewControlSize() {
     return preview->contentsRect().size() * preview->devicePixelRatio();
 }
 
-// An existing file is replaced only by a complete picture.
-bool writePng(const QImage& picture, const std::string& path) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) ||
-        !picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG"))
-        return false;
-    return win::writeFileAtomic(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 int wrongCall(const char* why) {
     std::fprintf(stderr, "lackora --render: %s\n%s", why, kUsage);
     return 2;
@@ -164,6 +161,19 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.rebuild(model.meshes, model.textures, model.selectedTexture, findTexture, device,
                           model.modelDirectory);
         };
+        // Chosen pictures as the install would write them, converted here and now.
+        std::map<std::string, CompressedPicture> converted;
+        if (request->compressed)
+            textureCache().setSubstitute([&](const TextureEntry& shown) -> const std::vector<std::uint8_t>* {
+                const TextureEntry* chosen = chosenPictureOf(model, shown);
+                if (!chosen)
+                    return nullptr;
+                auto [slot, added] = converted.try_emplace(*chosen->file);
+                if (added)
+                    slot->second = compressPicture(
+                        *chosen, textureFormatFromText(installFormatText(model.bodyFile, chosen->id)));
+                return slot->second.dds.empty() ? nullptr : &slot->second.dds;
+            });
         model.openedPath = request->model;
         model.openModel();
         if (request->texture) {
@@ -197,13 +207,14 @@ int runRenderCommand(std::span<char* const> arguments) {
             scene.restoreDevice(*device, parameters.backBufferWidth, parameters.backBufferHeight);
             scene.advanceFrame(*device, {}, 0);
             scene.drawScene(*device);
-            if (!writePng(device->readBackBuffer(), request->out)) {
+            if (!writePreviewPng(device->readBackBuffer(), request->out)) {
                 std::fprintf(stderr, "lackora --render: could not write %s\n",
                              escapeForTerminal(win::toUtf8(win::toNative(request->out))).c_str());
                 status = 1;
             }
         }
         scene.releaseMeshes();
+        textureCache().setSubstitute(nullptr);
     }
     device->release();
     return status;

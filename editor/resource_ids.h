@@ -18,6 +18,9 @@ enum CommandId : int {
     ID_CONTEXT_HELP = 57669,
     ID_CHOOSE_DEVICE = 40002,
     ID_TOGGLE_FULLSCREEN = 2003,
+    ID_SAVE_PREVIEW = 40010,
+    ID_AUTO_REFRESH = 40011,
+    ID_COMPRESSED_VIEW = 40012,
 };
 
 enum ControlId : int {

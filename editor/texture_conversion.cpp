@@ -41,6 +41,11 @@ bool tooLargeToConvert(const std::string& picture) {
            (info.width > kMaxConversionSide || info.height > kMaxConversionSide);
 }
 
+// A transparent entry's BMP through the colour key, anything else through the picture decoders.
+MadeTexture convertedWithResult(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    return usesColourKey(entry) ? keyedTexture(entry, device, format) : libraryTexture(entry, device, format);
+}
+
 } // namespace
 
 d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
@@ -51,15 +56,19 @@ d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
     return d3d::D3DFMT_A8R8G8B8;
 }
 
+d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+    if (!entry.file || tooLargeToConvert(*entry.file))
+        return nullptr;
+    return convertedWithResult(entry, device, format).texture;
+}
+
 ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,
                                 std::optional<std::string_view> format) {
     if (!entry.file)
         return ConversionResult::unreadablePicture;
     if (tooLargeToConvert(*entry.file))
         return ConversionResult::pictureTooLarge;
-    const d3d::Format chosen = textureFormatFromText(format);
-    const MadeTexture made =
-        usesColourKey(entry) ? keyedTexture(entry, device, chosen) : libraryTexture(entry, device, chosen);
+    const MadeTexture made = convertedWithResult(entry, device, textureFormatFromText(format));
     if (!made.texture)
         return made.result == d3d::E_OUTOFMEMORY ? ConversionResult::outOfMemory
                                                  : ConversionResult::unreadablePicture;

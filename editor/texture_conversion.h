@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/model/texture_entry.h"
 #include "platform/d3d/d3d_types.h"
+#include "platform/d3d/texture.h"
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,11 @@ d3d::Format textureFormatFromText(std::optional<std::string_view> text);
 
 // Pictures with a longer side are not converted: their levels alone would take gigabytes.
 constexpr std::uint32_t kMaxConversionSide = 8192;
+
+// The texture that the conversion writes: the entry's picture in the format with a full mip chain,
+// in the scratch pool (one reference for the caller), or none when the picture cannot be read or is
+// too large to convert.
+d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format);
 
 enum class ConversionResult { converted, unreadablePicture, pictureTooLarge, outOfMemory, writeFailed };
 

@@ -1,4 +1,6 @@
 #include "editor/texture_conversion.h"
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/pixel_codec.h"
 #include "platform/win/native_path.h"
 #include "samples/model_file_writer.h"
 #include "tests/support/picture_files.h"
@@ -10,7 +12,11 @@
 #include <QImage>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -248,3 +254,65 @@ TEST_F(RenderCommand, ExitStatusForWrongCallsAndUnwritableFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// Four rows of one colour each (top first): no DXT1 block holds four colours off one line.
+d3dx::Image fourColourRows() {
+    const std::uint8_t rows[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    d3dx::Image image{4, 4, std::vector<std::uint8_t>(4 * 4 * 4), false};
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t x = 0; x < 4; ++x)
+            for (std::size_t c = 0; c < 4; ++c)
+                image.rgba[(y * 4 + x) * 4 + c] = c < 3 ? rows[y][c] : 255;
+    return image;
+}
+
+} // namespace
+
+// With --compressed the chosen picture shows the texels the install writes into its DXT1 file; without
+// it, the picture as painted. A texel row of the square spans about 10 pixels, drawn unfiltered.
+TEST_F(TexturedSquares, CompressedShowsTheTexelsTheInstallWrites) {
+    body = "[Textur1]\nEdit=Eins\n[Textur2]\nEdit=Zwei\nFormat=DXT1\nMaxFilter=Punkt\nMinFilter=Punkt\n";
+    const d3dx::Image painted = fourColourRows();
+    const fs::path rows = dir.write("zeilen.png", picture_files::pngRgba(painted));
+    TextureEntry entry;
+    entry.id = 2;
+    entry.file = win::fromNative(rows.string());
+    const TempDir installed;
+    ASSERT_TRUE(convertTexture(entry, nullptr, win::fromNative(installed.path().string()), "DXT1"));
+    std::ifstream in(installed.path() / "0002.dds", std::ios::binary);
+    const std::vector<std::uint8_t> ddsBytes{std::istreambuf_iterator<char>(in), {}};
+    const std::optional<d3dx::DdsFile> dds = d3dx::readDds(ddsBytes);
+    ASSERT_TRUE(dds && dds->format == d3d::D3DFMT_DXT1);
+    const std::vector<std::uint8_t> texels = d3dx::decodeLevel(d3d::D3DFMT_DXT1, dds->levels[0], 4, 4);
+
+    const float pose[5] = {0, 0, 0, 0, -4};
+    const std::string options = "--pose 0,0,0,0,-4 --picture 2='" + rows.string() + "'";
+    const auto rowColour = [&](const QImage& image, int row) {
+        const float v = (static_cast<float>(row) + 0.5f) / 4; // v = 0, the top row, at the square's top
+        const auto [x, y] = screenOf(100, 0, 50 - 100 * v, pose);
+        return at(image, x, y);
+    };
+    const auto texel = [](const std::vector<std::uint8_t>& rgba, int row) {
+        const std::size_t i = static_cast<std::size_t>(row) * 16 + 4; // column 1
+        return Rgb{rgba[i], rgba[i + 1], rgba[i + 2]};
+    };
+    ProgramRun run = render(options);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const QImage plain = picture();
+    run = render(options + " --compressed");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const QImage compressed = picture();
+    bool visiblyDifferent = false;
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(near(rowColour(plain, row), texel(painted.rgba, row), 3)) << rowColour(plain, row);
+        EXPECT_TRUE(near(rowColour(compressed, row), texel(texels, row), 3)) << rowColour(compressed, row);
+        visiblyDifferent = visiblyDifferent || !near(texel(texels, row), texel(painted.rgba, row), 60);
+    }
+    EXPECT_TRUE(visiblyDifferent) << "DXT1 kept the picture: the fixture shows nothing";
+    // The DDS file texture 1 shows is no chosen picture: the same either way.
+    EXPECT_EQ(at(plain, screenOf(-100, 0, 0, pose).first, screenOf(-100, 0, 0, pose).second),
+              at(compressed, screenOf(-100, 0, 0, pose).first, screenOf(-100, 0, 0, pose).second));
+}

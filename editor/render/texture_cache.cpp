@@ -24,7 +24,15 @@ bool TextureCache::acquire(const TextureEntry& entry, d3d::Device* device, Previ
     return cached->texture != nullptr;
 }
 
-d3d::Texture* TextureCache::load(const TextureEntry& entry, d3d::Device* device) {
+d3d::Texture* TextureCache::load(const TextureEntry& entry, d3d::Device* device) const {
+    if (const std::vector<std::uint8_t>* dds = substitute_ ? substitute_(entry) : nullptr) {
+        d3d::Texture* texture = nullptr;
+        if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(
+                device, *dds, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, d3d::D3DFMT_UNKNOWN,
+                d3d::D3DPOOL_MANAGED, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
+            return nullptr;
+        return texture;
+    }
     d3d::Texture* texture = nullptr;
     const d3d::HRESULT made =
         usesColourKey(entry) ? createColourKeyedTexture(*entry.file, entry.transColour, device, d3d::D3DFMT_UNKNOWN,
@@ -50,6 +58,13 @@ void TextureCache::clear() {
         if (entry.texture)
             entry.texture->release();
     entries_.clear();
+}
+
+std::vector<std::string> TextureCache::fileNames() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : entries_)
+        names.push_back(entry.fileName);
+    return names;
 }
 
 TextureCache& textureCache() {

@@ -4,7 +4,10 @@
 #include "platform/d3d/device.h"
 #include "platform/d3d/texture.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 struct PreviewBatch;
 
@@ -24,18 +27,25 @@ public:
     bool acquire(const TextureEntry& entry, d3d::Device* device, PreviewBatch* batch);
     // Releases every texture and forgets every name.
     void clear();
+    // Where the preview shows a file as something else (a picture as the install would convert it):
+    // the DDS file's bytes loaded in place of entry.file, or none for the file itself.
+    using Substitute = std::function<const std::vector<std::uint8_t>*(const TextureEntry& entry)>;
+    void setSubstitute(Substitute substitute) { substitute_ = std::move(substitute); }
 
     std::size_t size() const { return entries_.size(); }
+    // The names asked for, in load order (also those whose load failed).
+    std::vector<std::string> fileNames() const;
 
 private:
     struct Entry {
         std::string fileName;
         d3d::Texture* texture = nullptr; // one reference; none when the load failed
     };
-    static d3d::Texture* load(const TextureEntry& entry, d3d::Device* device);
+    d3d::Texture* load(const TextureEntry& entry, d3d::Device* device) const;
     static void handOver(const Entry& cached, const TextureEntry& entry, PreviewBatch& batch);
 
     GrowableArray<Entry> entries_{20};
+    Substitute substitute_;
 };
 
 // The one cache of the process; emptied when the program ends.

@@ -13,6 +13,7 @@ struct FileDialogRequest {
     std::string defaultExtension; // added to a typed name that has none, without the dot
     std::string initialName;      // native path, UTF-8
     std::string filter;           // "Name|*.a;*.b|Name|*.c|"
+    bool save = false;            // asks for a file to write, which need not exist
 };
 
 // The chosen file as a native path (UTF-8), or nothing when the user cancelled.
@@ -20,6 +21,10 @@ using FileDialogHandler = std::function<std::optional<std::string>(const FileDia
 
 // The one way the programs ask for a file to open. Without a handler nothing is chosen.
 std::optional<std::string> fileOpenDialog(QWidget* owner, std::string_view defaultExtension,
+                                          std::string_view initialName, std::string_view filter);
+
+// The one way the programs ask for a file to write. Without a handler nothing is chosen.
+std::optional<std::string> fileSaveDialog(QWidget* owner, std::string_view defaultExtension,
                                           std::string_view initialName, std::string_view filter);
 
 // Replaces the handler (the GUI's dialog, a test's script) and returns the previous one.

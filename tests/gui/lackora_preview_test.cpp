@@ -1,11 +1,14 @@
 #include "editor/app_form.h"
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
+#include "editor/compressed_picture.h"
 #include "editor/resource_ids.h"
+#include "editor/texture_conversion.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/win/native_path.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/screen.h"
@@ -16,12 +19,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QWindow>
 #include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +80,25 @@ protected:
         QTest::mouseRelease(form, button, modifiers, to);
     }
     template <class T> T* control(int id) { return form->controls().get<T>(id); }
+    // Clicks a menu's title in the menu bar, then the item in the menu that opens.
+    void clickMenuItem(const QString& menuTitle, const QString& itemText) {
+        QMenuBar* bar = app.mainWindow()->menuBar();
+        for (QAction* title : bar->actions())
+            if (title->text() == menuTitle) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                QMenu* menu = title->menu();
+                ASSERT_TRUE(runUntil([menu] { return menu->isVisible(); }, 2000));
+                QTest::qWait(200); // painted, for the screenshot
+                screenshot("lackora_menu.png");
+                for (QAction* item : menu->actions())
+                    if (item->text() == itemText) {
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                        return;
+                    }
+                FAIL() << "no item " << itemText.toStdString();
+            }
+        FAIL() << "no menu " << menuTitle.toStdString();
+    }
 
     TempDir dir;
     CAppWinApp app;
@@ -248,3 +277,260 @@ TEST_F(LackoraPreview, InstallBacksUpOnceConvertsAndStartsTheInstallerInTheModel
 }
 
 } // namespace
+
+// "Vorschau speichern..." from the menu writes the picture that lackora --render draws
+// of the same model and view; an unwritable target is reported and leaves nothing behind.
+TEST_F(LackoraPreview, SavedPreviewIsThePictureRenderDraws) {
+    ScriptedMessages messages;
+    const fs::path saved = dir.path() / "vorschau.png";
+    const fs::path unwritable = dir.path() / "fehlt" / "vorschau.png";
+    ScriptedFileDialogs dialogs({saved.string(), unwritable.string(), std::nullopt});
+    std::vector<bool> flagWhileOpen;
+    dialogs.onEachDialog([&](const ui::FileDialogRequest&) { flagWhileOpen.push_back(form->fileDialogOpen()); });
+    const auto saveFromMenu = [this] { clickMenuItem("&Datei", "Vorschau &speichern..."); };
+    saveFromMenu();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_TRUE(dialogs.asked()[0].save);
+    EXPECT_EQ(dialogs.asked()[0].defaultExtension, "png");
+    EXPECT_EQ(dialogs.asked()[0].filter, "PNG-Bilder (*.png)|*.png|");
+    EXPECT_TRUE(flagWhileOpen[0]);
+    EXPECT_FALSE(form->fileDialogOpen());
+    const QImage picture(QString::fromStdString(saved.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), form->preview().size() * form->preview().devicePixelRatio());
+
+    const fs::path rendered = dir.path() / "gerendert.png";
+    const ProgramRun run = runInBuildFolder("bin/lackora --render '" + (dir.path() / "Haus.body").string() +
+                                            "' --out '" + rendered.string() + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(rendered.string())).convertToFormat(QImage::Format_RGB32));
+
+    saveFromMenu();
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Die Vorschau konnte nicht gespeichert werden!"});
+    EXPECT_FALSE(fs::exists(unwritable.parent_path()));
+    saveFromMenu(); // cancelled: nothing asked, nothing written
+    EXPECT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(dialogs.asked().size(), 3u);
+}
+
+// Files dragged over the window and dropped, as the window system delivers them: model files open
+// wherever they land, pictures dropped on the form go through the checks of "Auswählen".
+TEST_F(LackoraPreview, DroppedFilesOpenModelsAndChoosePictures) {
+    ScriptedMessages messages;
+    const fs::path blue = dir.write("Bilder/blau.png", picture_files::pngRgba(picture_files::solid(256, 128, 0, 0, 255)));
+    const fs::path odd = dir.write("Bilder/schief.png", picture_files::pngRgba(picture_files::solid(300, 256, 0, 0, 255)));
+    const fs::path broken = dir.write("Bilder/kaputt.png", "kein Bild");
+    const fs::path chimney = dir.path() / "Kamin.MOD2";
+    fs::rename(dir.path() / "Kamin.mod2", chimney);
+    CAppFrameWnd* frame = app.mainWindow();
+    const auto at = [frame](QWidget* widget) { return widget->mapTo(frame, widget->rect().center()); };
+    const QPoint onPictureField = at(control<QLineEdit>(IDC_PICTURE_NAME));
+    const QPoint onPreview = at(form->controls().control(IDC_PREVIEW));
+    const QPoint onMenuBar = at(frame->menuBar());
+    const auto url = [](const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); };
+
+    // Sends enter, move and drop (or leave, when refused) to the window; true when it was taken.
+    const auto drop = [frame](QPoint point, const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QWindow* window = frame->windowHandle();
+        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent dropped(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &dropped);
+        return dropped.isAccepted();
+    };
+
+    struct Case {
+        const char* what;
+        QPoint point;
+        QList<QUrl> urls;
+        bool taken;
+        const char* pictureName;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"picture on the menu bar", onMenuBar, {url(blue)}, false, "1002.dds", {}},
+        {"two pictures", onPictureField, {url(blue), url(odd)}, false, "1002.dds", {}},
+        {"a folder", onPictureField, {url(dir.path() / "Bilder")}, false, "1002.dds", {}},
+        {"a web address", onPreview, {QUrl("http://127.0.0.1/blau.png")}, false, "1002.dds", {}},
+        {"picture of wrong sides", onPreview, {url(odd)}, true, "1002.dds", {"Die Texturdatei hat falsche Abmessungen!"}},
+        {"no picture", onPictureField, {url(broken)}, true, "1002.dds", {"Falsche Texturdatei!"}},
+        {"picture on the field", onPictureField, {url(blue)}, true, "blau.png", {}},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(drop(c.point, c.urls), c.taken);
+        EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text().toStdString(), c.pictureName);
+        const std::vector<std::string> texts = messages.texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(seen), texts.end()), c.messages);
+        seen = texts.size();
+    }
+    waitForFrames(2);
+    screenshot("lackora_dropped_picture.png");
+    EXPECT_GT(share(preview(), qRgb(0, 0, 255)), 0.03);
+
+    // A mesh file opens as the model, dropped on the menu bar as well; so does the body file again.
+    EXPECT_TRUE(drop(onMenuBar, {url(chimney)}));
+    EXPECT_EQ(frame->windowTitle(), "Lackora: Kamin");
+    EXPECT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->count(), 0);
+    EXPECT_TRUE(drop(onPreview, {url(dir.path() / "Haus.body")}));
+    EXPECT_EQ(frame->windowTitle(), "Lackora: Haus");
+    EXPECT_EQ(control<QComboBox>(IDC_TEXTURE_COMBO)->currentText(), "Dach");
+    EXPECT_EQ(control<QLineEdit>(IDC_PICTURE_NAME)->text(), "1002.dds");
+    EXPECT_EQ(messages.texts().size(), seen);
+}
+
+// The roof's picture changes on disk as painting programs save it; the preview follows by itself.
+TEST_F(LackoraPreview, PreviewFollowsItsFilesOnDisk) {
+    const auto bmp = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return picture_files::bmp24(picture_files::solid(256, 128, r, g, b));
+    };
+    const fs::path picture = dir.write("Bilder/dach.bmp", bmp(0, 0, 255));
+    const ScriptedFileDialogs dialogs({picture.string()});
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    const auto shows = [this](QRgb colour) {
+        return runUntil([&] { return !form->redrawNeeded() && share(preview(), colour) > 0.03; }, 5000);
+    };
+    ASSERT_TRUE(shows(qRgb(0, 0, 255)));
+    const auto writeAll = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+
+    // A plain write, then a write beside it renamed over it.
+    writeAll(picture, bmp(255, 0, 0));
+    EXPECT_TRUE(shows(qRgb(255, 0, 0)));
+    writeAll(dir.path() / "Bilder/dach.bmp~", bmp(0, 255, 0));
+    fs::rename(dir.path() / "Bilder/dach.bmp~", picture);
+    EXPECT_TRUE(shows(qRgb(0, 255, 0)));
+    screenshot("lackora_reloaded.png");
+
+    // Half a picture is not shown; the rest of it is. A PNG file's chunks tell, a BMP is decoded.
+    const std::string orange = picture_files::pngRgba(picture_files::solid(256, 128, 255, 128, 0));
+    writeAll(picture, orange.substr(0, orange.size() / 2));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(0, 255, 0)), 0.03);
+    writeAll(picture, orange);
+    EXPECT_TRUE(shows(qRgb(255, 128, 0)));
+    const std::string yellow = bmp(255, 255, 0);
+    writeAll(picture, yellow.substr(0, yellow.size() / 2));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(255, 128, 0)), 0.03);
+    writeAll(picture, yellow);
+    EXPECT_TRUE(shows(qRgb(255, 255, 0)));
+
+    // The picture's bytes change behind the watcher's back (same size, old time); then another file in
+    // its folder is written. Only a rebuild would show the hidden change: none comes.
+    const auto time = fs::last_write_time(picture);
+    writeAll(picture, bmp(255, 0, 255));
+    fs::last_write_time(picture, time);
+    dir.write("Bilder/notiz.txt", "anderes");
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(255, 255, 0)), 0.03);
+
+    // A DDS file the preview shows is watched too: the walls' texture, written by a conversion.
+    TextureEntry walls;
+    walls.id = 1001;
+    walls.file = win::fromNative(dir.write("Bilder/tuerkis.png", picture_files::pngRgba(picture_files::solid(8, 8, 0, 255, 255))).string());
+    ASSERT_TRUE(convertTexture(walls, nullptr, win::fromNative(dir.path().string()), "DXT1"));
+    EXPECT_TRUE(shows(qRgb(0, 255, 255)));
+    EXPECT_GT(share(preview(), qRgb(255, 0, 255)), 0.03); // the rebuild read the roof's hidden change
+
+    // "Automatisch aktualisieren" off holds changes back until it is on again.
+    clickMenuItem("&Ansicht", "Automatisch aktualisieren");
+    EXPECT_FALSE(form->watcher().enabled());
+    writeAll(picture, bmp(255, 255, 255));
+    QTest::qWait(400);
+    EXPECT_GT(share(preview(), qRgb(255, 0, 255)), 0.03);
+    clickMenuItem("&Ansicht", "Automatisch aktualisieren");
+    EXPECT_TRUE(form->watcher().enabled());
+    EXPECT_TRUE(shows(qRgb(255, 255, 255)));
+}
+
+// "Komprimiert anzeigen": the roof's chosen picture appears as the install would write it (DXT3 for
+// the roof), once converted off the user-interface thread; a status line below the form names the
+// format and the distance from the picture. The form itself keeps every rectangle.
+TEST_F(LackoraPreview, CompressedViewShowsChosenPicturesAsInstalled) {
+    const fs::path painted = dir.write("Bilder/muster.png", picture_files::pngRgba(picture_files::pattern(256, 128, false)));
+    const ScriptedFileDialogs dialogs({painted.string()});
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    waitForFrames(2);
+    const QImage plain = preview();
+    const auto formats = [this] {
+        std::set<d3d::Format> shown;
+        for (const auto& mesh : form->scene().previewMeshes)
+            for (const PreviewBatch& batch : mesh->batches())
+                if (batch.texture)
+                    shown.insert(batch.texture->format());
+        return shown;
+    };
+    ASSERT_FALSE(formats().contains(d3d::D3DFMT_DXT3)); // the roof's DDS file is DXT3, its picture is not
+    const auto geometries = [this] {
+        std::vector<QRect> rects{form->geometry()};
+        for (const QWidget* child : form->findChildren<QWidget*>())
+            rects.push_back(child->geometry());
+        return rects;
+    };
+    const std::vector<QRect> layout = geometries();
+    const int frameHeight = app.mainWindow()->height();
+
+    clickMenuItem("&Ansicht", "Komprimiert anzeigen");
+    ASSERT_TRUE(form->compressedView());
+    // Until its conversion is done the roof shows the picture as painted.
+    EXPECT_FALSE(formats().contains(d3d::D3DFMT_DXT3));
+    QStatusBar* statusLine = app.mainWindow()->statusBar();
+    auto* statusText = statusLine->findChild<QLabel*>();
+    ASSERT_NE(statusText, nullptr);
+    EXPECT_EQ(statusText->text(), "Textur 1002: DXT3, wird umgewandelt ...");
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending() && formats().contains(d3d::D3DFMT_DXT3); }));
+    waitForFrames(2);
+    screenshot("lackora_compressed.png");
+    const QImage compressed = preview();
+    EXPECT_NE(compressed, plain);
+
+    TextureEntry roof;
+    roof.id = 1002;
+    roof.file = win::fromNative(painted.string());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Textur 1002: DXT3, %.1f dB", compressPicture(roof, d3d::D3DFMT_DXT3).psnr);
+    EXPECT_EQ(statusText->text().toStdString(), expected);
+    EXPECT_TRUE(statusLine->isVisible());
+    EXPECT_EQ(geometries(), layout);
+    EXPECT_GE(statusLine->geometry().top(), form->geometry().bottom());
+    EXPECT_GT(app.mainWindow()->height(), frameHeight);
+
+    const fs::path rendered = dir.path() / "komprimiert.png";
+    const ProgramRun run = runInBuildFolder("bin/lackora --render '" + (dir.path() / "Haus.body").string() +
+                                            "' --out '" + rendered.string() + "' --compressed --picture 1002='" +
+                                            painted.string() + "' 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(compressed.convertToFormat(QImage::Format_RGB32),
+              QImage(QString::fromStdString(rendered.string())).convertToFormat(QImage::Format_RGB32));
+
+    // The walls' install script names their DDS file as the picture: converted into its own format, it
+    // stays as it is. Reset, the texture shows its DDS file, whose format is named.
+    auto* combo = control<QComboBox>(IDC_TEXTURE_COMBO);
+    combo->setCurrentIndex(combo->findText("Wand"));
+    emit combo->activated(combo->currentIndex());
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending(); }));
+    EXPECT_EQ(statusText->text(), "Textur 1001: DXT1, verlustfrei");
+    QTest::mouseClick(control<QAbstractButton>(IDC_RESET_PICTURE), Qt::LeftButton);
+    EXPECT_EQ(statusText->text(), "Textur 1001: DXT1, DDS-Datei");
+
+    clickMenuItem("&Ansicht", "Komprimiert anzeigen");
+    EXPECT_FALSE(form->compressedView());
+    EXPECT_FALSE(statusLine->isVisible());
+    EXPECT_FALSE(formats().contains(d3d::D3DFMT_DXT3));
+    runUntil([&] { return app.mainWindow()->height() == frameHeight; }, 2000);
+    EXPECT_EQ(app.mainWindow()->height(), frameHeight);
+    EXPECT_EQ(geometries(), layout);
+}

@@ -176,11 +176,12 @@ TEST_F(LackoraWindow, MenusCarryTheirCommandsAndPrompts) {
         int command; // 0: a separator
     };
     const std::vector<std::pair<QString, std::vector<Item>>> expected = {
-        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {"", 0}, {"&Beenden", ID_APP_EXIT}}},
+        {"&Datei", {{"&Öffnen", ID_FILE_OPEN}, {"Vorschau &speichern...", ID_SAVE_PREVIEW}, {"", 0}, {"&Beenden", ID_APP_EXIT}}},
+        {"&Ansicht", {{"Komprimiert anzeigen", ID_COMPRESSED_VIEW}, {"Automatisch aktualisieren", ID_AUTO_REFRESH}}},
         {"?", {{"&Über Lackora", ID_APP_ABOUT}, {"&Hilfe", ID_SHOW_HELP}}},
     };
     const QList<QAction*> menus = frame().menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     for (std::size_t m = 0; m < expected.size(); ++m) {
         EXPECT_EQ(menus[static_cast<int>(m)]->text(), expected[m].first);
         const QList<QAction*> items = menus[static_cast<int>(m)]->menu()->actions();
@@ -197,6 +198,11 @@ TEST_F(LackoraWindow, MenusCarryTheirCommandsAndPrompts) {
     }
     EXPECT_EQ(frame().action(ID_FILE_OPEN)->statusTip(), "Datei öffnen");
     EXPECT_EQ(frame().action(ID_SHOW_HELP)->statusTip(), "Hilfetext anzeigen");
+    // The view's items are switches: the compressed view off, live reload on at start.
+    EXPECT_TRUE(frame().action(ID_COMPRESSED_VIEW)->isCheckable());
+    EXPECT_FALSE(frame().action(ID_COMPRESSED_VIEW)->isChecked());
+    EXPECT_TRUE(frame().action(ID_AUTO_REFRESH)->isCheckable());
+    EXPECT_TRUE(frame().action(ID_AUTO_REFRESH)->isChecked());
 
     frame().action(ID_APP_EXIT)->trigger();
     EXPECT_TRUE(runUntil([&] { return !frame().isVisible(); })) << "Beenden closes the window";

@@ -10,8 +10,8 @@ namespace {
 
 std::optional<std::string> showQtFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(request.owner);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The names carry their own pattern text ("Lackora-Modelle (*.Body)"); the patterns Qt adds for
     // matching stay out of sight.
     dialog.setOption(QFileDialog::HideNameFilterDetails);

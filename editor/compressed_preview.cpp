@@ -1,0 +1,55 @@
+#include "editor/compressed_preview.h"
+
+#include "platform/win/native_path.h"
+
+CompressedPreview::CompressedPreview(std::function<void()> converted)
+    : converted_(std::move(converted)), worker_([this](std::stop_token stop) { run(stop); }) {}
+
+CompressedPreview::~CompressedPreview() {
+    worker_.request_stop();
+    wake_.notify_all();
+}
+
+const CompressedPicture* CompressedPreview::find(const TextureEntry& entry, d3d::Format format) {
+    if (!entry.file)
+        return nullptr;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(win::toNative(*entry.file), error);
+    const Key key{*entry.file, format, error ? std::filesystem::file_time_type() : time, entry.transparency,
+                  entry.transColour};
+    if (const auto found = done_.find(key); found != done_.end())
+        return &found->second;
+    if (requested_.insert(key).second) {
+        const std::scoped_lock lock(mutex_);
+        jobs_.push_back({key, entry});
+        wake_.notify_one();
+    }
+    return nullptr;
+}
+
+void CompressedPreview::run(std::stop_token stop) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }))
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        CompressedPicture picture = compressPicture(job.entry, job.key.format);
+        QMetaObject::invokeMethod(
+            &context_, [this, key = job.key, picture = std::move(picture)]() mutable { finish(key, std::move(picture)); },
+            Qt::QueuedConnection);
+    }
+}
+
+// Earlier versions of the same picture in the same format are not asked for again: they go.
+void CompressedPreview::finish(const Key& key, CompressedPicture picture) {
+    std::erase_if(done_, [&key](const auto& item) {
+        return item.first.file == key.file && item.first.format == key.format;
+    });
+    done_[key] = std::move(picture);
+    requested_.erase(key);
+    converted_();
+}
