@@ -1,6 +1,7 @@
 // The preview on the sample model and on a generated model of 1M triangles in 100 textures: time
 // from start to the first drawn frame and frame time while turning, each next to the direct OpenGL
-// program of bench/support on the same triangles and textures in the same loop; rebuildPreview
+// program of bench/support on the same triangles and textures in the same loop (start to first
+// frame of the generated mesh also against a direct program reading the same files); rebuildPreview
 // alone; `lackora --render` as a program of its own. Every benchmark reports the peak memory of
 // its process (run them one by one to see each one's, as bench/preview_bench.sh does). Run under a
 // display (xvfb-run).
