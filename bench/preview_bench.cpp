@@ -1,10 +1,12 @@
 // The preview on the sample model and on a generated model of 1M triangles in 100 textures: time
 // from start to the first drawn frame and frame time while turning, each next to the direct OpenGL
-// program of bench/support on the same triangles and textures in the same loop; rebuildPreview
+// program of bench/support on the same triangles and textures in the same loop (start to first
+// frame of the generated mesh also against a direct program reading the same files); rebuildPreview
 // alone; `lackora --render` as a program of its own. Every benchmark reports the peak memory of
 // its process (run them one by one to see each one's, as bench/preview_bench.sh does). Run under a
 // display (xvfb-run).
 #include "bench/support/direct_gl_program.h"
+#include "bench/support/direct_model_files.h"
 #include "bench/support/peak_memory.h"
 #include "bench/support/window_device.h"
 #include "editor/model_arguments.h"
@@ -30,6 +32,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -176,13 +179,13 @@ private:
 struct DirectScene {
     std::vector<DirectVertex> vertices;
     std::vector<DirectTexture> textures;
-    struct Batch {
-        std::uint32_t firstVertex, vertexCount;
-        Matrix4 world;
-        std::size_t texture;
-    };
-    std::vector<Batch> batches;
+    std::vector<DirectModelFiles::Batch> batches;
     std::size_t triangles = 0;
+
+    // What the direct program read from the files itself.
+    explicit DirectScene(DirectModelFiles&& files)
+        : vertices(std::move(files.vertices)), textures(std::move(files.textures)), batches(std::move(files.batches)),
+          triangles(vertices.size() / 3) {}
 
     explicit DirectScene(const PreviewScene& scene) {
         std::map<const d3d::Texture*, std::size_t> textureIndex;
@@ -222,7 +225,7 @@ struct DirectScene {
         const Matrix4 view = viewTransform(pose);
         const Matrix4 projection = previewProjection(kWidth, kHeight);
         std::vector<DirectDraw> result;
-        for (const Batch& batch : batches) {
+        for (const DirectModelFiles::Batch& batch : batches) {
             DirectDraw& draw = result.emplace_back();
             draw.firstVertex = batch.firstVertex;
             draw.vertexCount = batch.vertexCount;
@@ -240,12 +243,34 @@ void reportPeak(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// The direct program from the files: they read, its context, the upload and its first frame;
+// none when the model is no lone mesh the direct reader reads, or it reads other triangles than the
+// preview drew (then the comparison would not be fair).
+std::optional<double> directFromFiles(const std::string& path, const DirectScene& preview) {
+    if (!path.ends_with(".mod2"))
+        return std::nullopt;
+    const Clock::time_point start = Clock::now();
+    std::optional<DirectModelFiles> files = readDirectModelFiles(path);
+    if (!files)
+        return std::nullopt;
+    const DirectScene scene(std::move(*files));
+    DirectGlProgram direct(kWidth, kHeight, scene.vertices, scene.textures);
+    direct.frame(scene.draws(ViewPose{}));
+    const double seconds = secondsSince(start);
+    const bool same = scene.vertices.size() == preview.vertices.size() && scene.batches.size() == preview.batches.size() &&
+                      std::memcmp(scene.vertices.data(), preview.vertices.data(),
+                                  scene.vertices.size() * sizeof(DirectVertex)) == 0;
+    return same && direct.ok() ? std::optional(seconds) : std::nullopt;
+}
+
 // Start: nothing but the Qt application. Preview: device, open, rebuild, first frame. Direct: its
 // context, the upload of the same triangles and textures (already in memory) and its first frame.
+// For the generated mesh also the direct program that reads the mesh and DDS files itself
+// (direct_files_ms, ratio_files): the preview reads them too.
 void startToFirstFrame(benchmark::State& state) {
     benchApplication();
     const std::string path = modelPath(static_cast<int>(state.range(0)));
-    double previewSeconds = 0, directSeconds = 0;
+    double previewSeconds = 0, directSeconds = 0, directFilesSeconds = 0;
     std::size_t triangles = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -263,14 +288,25 @@ void startToFirstFrame(benchmark::State& state) {
         DirectGlProgram direct(kWidth, kHeight, scene.vertices, scene.textures);
         direct.frame(scene.draws(ViewPose{}));
         const double directRun = secondsSince(directStart);
+        const std::optional<double> directFilesRun =
+            state.range(0) == 1 ? directFromFiles(path, scene) : std::optional(0.0);
+        if (!directFilesRun) {
+            state.SkipWithError("the direct program read other triangles from the files");
+            return;
+        }
         previewSeconds += previewRun;
         directSeconds += directRun;
-        state.SetIterationTime(previewRun + directRun);
+        directFilesSeconds += *directFilesRun;
+        state.SetIterationTime(previewRun + directRun + *directFilesRun);
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["preview_ms"] = previewSeconds * 1000 / runs;
     state.counters["direct_ms"] = directSeconds * 1000 / runs;
     state.counters["ratio"] = previewSeconds / directSeconds;
+    if (directFilesSeconds > 0) {
+        state.counters["direct_files_ms"] = directFilesSeconds * 1000 / runs;
+        state.counters["ratio_files"] = previewSeconds / directFilesSeconds;
+    }
     state.counters["triangles"] = static_cast<double>(triangles);
     reportPeak(state);
 }

@@ -15,7 +15,12 @@
 
 namespace {
 
-std::string shellQuoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string shellQuoted(const std::filesystem::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

@@ -193,6 +193,25 @@ TEST_F(PreviewMeshTest, PassesPerTextureNumberInOrderAndPerPlacement) {
     EXPECT_EQ(triangleXs(built), (std::vector<float>{2, 1, 5, 1, 2, 3, 5, 1, 3, 4, 5, 2, 4, 1, 5, 2, 5, 1}));
 }
 
+// Points in runs of one number and numbers that come back later still give each number one pass.
+TEST_F(PreviewMeshTest, RepeatedNumbersGiveOnePassEach) {
+    const PreviewMesh& built = build(submesh(numberedPoints({7, 7, 3, 3, 7, 0, 3}),
+                                              {{1, 2, 3},    // key 3: texture 3
+                                               {4, 5, 1},    // key 1: texture 7
+                                               {6, 7, 2},    // key 2: texture 7
+                                               {3, 4, 5}})); // key 5: texture 7
+    struct Expected {
+        std::uint32_t first, count;
+    };
+    const Expected expected[] = {{0, 0}, {0, 1}, {3, 3}}; // passes 0, 3 and 7
+    ASSERT_EQ(built.batches().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(built.batches()[i].firstTriangleVertex, expected[i].first);
+        EXPECT_EQ(built.batches()[i].triangleCount, expected[i].count);
+    }
+}
+
 TEST_F(PreviewMeshTest, CountersRunOnAcrossSubmeshesAndSubmeshesWithoutPlacementsDrawNothing) {
     const PreviewMesh& built = build(submesh(numberedPoints({0, 0, 0}), {{1, 2, 3}}, {}),
                                       submesh(numberedPoints({3, 3, 3}), {{1, 2, 3}, {1}}));

@@ -51,13 +51,14 @@ TEST(ProgramStart, FindsTheProgramWithoutExeOnThePathAndDetachesIt) {
 // PATH entry: the current directory may be a downloaded model's folder.
 TEST(ProgramStart, NeverFromTheCurrentDirectory) {
     TempDir dir;
-    const fs::path program = dir.write("Ruvinda.exe", "#!/bin/sh\ntouch gestartet\n");
+    // A name found nowhere else, so an installed program of that name cannot answer instead.
+    const fs::path program = dir.write("Helfer-4711.exe", "#!/bin/sh\ntouch gestartet\n");
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (".::bin:" + savedPath).c_str(), 1);
     const std::string saved = win::currentDirectory();
     ASSERT_TRUE(win::setCurrentDirectory(win::fromNative(dir.path().string())));
-    const unsigned result = win::startProgram("Ruvinda.exe", win::SW_HIDE);
+    const unsigned result = win::startProgram("Helfer-4711.exe", win::SW_HIDE);
     win::setCurrentDirectory(saved);
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(result, win::START_FILE_NOT_FOUND);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace d3d;
 
 namespace {
@@ -49,6 +51,24 @@ TEST(VertexBuffer, UnlockCountsAsAChangeAndLocksDoNotNest) {
     EXPECT_EQ(buffer->vertexFormat(), 0x42u);
     EXPECT_EQ(buffer->length(), 16u);
     buffer->release();
+}
+
+// Small buffers come from the heap, large ones from fresh pages (with the huge-page hint); either
+// reads as zeros until written and holds exactly its length.
+TEST(VertexBuffer, NewBuffersReadAsZerosOverTheirWholeLength) {
+    for (const std::uint32_t length : {16u, 4097u, (8u << 20) + 24u, (72u << 20) + 48u}) {
+        SCOPED_TRACE(length);
+        VertexBuffer* buffer = nullptr;
+        ASSERT_EQ(VertexBuffer::create(length, 0, 0x142, D3DPOOL_MANAGED, &buffer), S_OK);
+        EXPECT_EQ(buffer->length(), length);
+        EXPECT_TRUE(std::all_of(buffer->data(), buffer->data() + length, [](std::uint8_t b) { return b == 0; }));
+        std::uint8_t* data = nullptr;
+        ASSERT_EQ(buffer->lock(0, 0, &data, 0), S_OK);
+        std::fill(data, data + length, std::uint8_t{0xA5});
+        EXPECT_EQ(buffer->unlock(), S_OK);
+        EXPECT_EQ(buffer->data()[length - 1], 0xA5);
+        buffer->release();
+    }
 }
 
 TEST(VertexBuffer, EmptyBufferIsRefused) {

@@ -55,9 +55,11 @@ struct SubmeshPlan {
 SubmeshPlan planSubmesh(const Mod2Submesh& submesh) {
     SubmeshPlan plan;
     plan.passes.push_back(0);
+    // Neighbouring points mostly share their texture: a run adds its number once, so the sort
+    // below sees the distinct numbers and few more.
     for (const Mod2Point& point : submesh.points) {
         const std::int32_t number = passNumber(point.textureNumber);
-        if (number != 0 && number < kFirstUnpassedTextureNumber)
+        if (number != 0 && number < kFirstUnpassedTextureNumber && number != plan.passes.back())
             plan.passes.push_back(number);
     }
     std::sort(plan.passes.begin() + 1, plan.passes.end());

@@ -2,7 +2,8 @@
 #include "platform/d3d/d3d_types.h"
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace d3d {
 
@@ -19,10 +20,10 @@ public:
     HRESULT lock(std::uint32_t offset, std::uint32_t size, std::uint8_t** data, std::uint32_t flags);
     HRESULT unlock();
 
-    std::uint32_t length() const { return static_cast<std::uint32_t>(bytes_.size()); }
+    std::uint32_t length() const { return length_; }
     std::uint32_t vertexFormat() const { return vertexFormat_; }
     Pool pool() const { return pool_; }
-    const std::uint8_t* data() const { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
     // Goes up with every unlock.
     std::uint64_t changeCount() const { return changes_; }
 
@@ -33,7 +34,13 @@ protected:
     bool allocate(std::uint32_t length);
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    struct FreeBytes {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zeroed by calloc: a large buffer comes as fresh zero pages, with no pass over it before the
+    // caller writes its vertices.
+    std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
+    std::uint32_t length_ = 0;
     std::uint32_t vertexFormat_;
     Pool pool_;
     bool locked_ = false;
