@@ -7,9 +7,6 @@
 #include "platform/d3dx/texture_creation.h"
 
 #include <cmath>
-#include <future>
-#include <memory>
-#include <optional>
 #include <limits>
 #include <new>
 
@@ -51,33 +48,21 @@ double peakSignalToNoise(std::span<const std::uint8_t> a, std::span<const std::u
     return 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-// Releases a texture when it goes out of scope.
-struct TextureRelease {
-    void operator()(d3d::Texture* texture) const { texture->release(); }
-};
-using HeldTexture = std::unique_ptr<d3d::Texture, TextureRelease>;
-
-// The picture as painted is decoded on a thread of its own while the conversion runs: the
-// conversion's decoding and filtering leave cores idle that the second decoding can use.
 CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format) {
     CompressedPicture result;
     result.format = format;
-    std::future<d3d::Texture*> decoding = std::async(std::launch::async, [&entry] { return paintedTexture(entry); });
-    std::optional<HeldTexture> converted;
-    try {
-        converted.emplace(convertedTexture(entry, nullptr, format));
-    } catch (...) {
-        const HeldTexture discarded(decoding.get());
-        throw;
-    }
-    const HeldTexture painted(decoding.get());
-    if (!*converted)
+    d3d::Texture* converted = convertedTexture(entry, nullptr, format);
+    if (!converted)
         return result;
+    d3d::Texture* painted = paintedTexture(entry);
     try {
-        result.dds = d3dx::writeDds(**converted);
-        result.psnr = peakSignalToNoise(topLevelPixels(converted->get()), topLevelPixels(painted.get()));
+        result.dds = d3dx::writeDds(*converted);
+        result.psnr = peakSignalToNoise(topLevelPixels(converted), topLevelPixels(painted));
     } catch (const std::bad_alloc&) {
         result.dds.clear();
     }
+    converted->release();
+    if (painted)
+        painted->release();
     return result;
 }
