@@ -225,6 +225,106 @@ TEST_F(PreviewMeshTest, CountersRunOnAcrossSubmeshesAndSubmeshesWithoutPlacement
     EXPECT_EQ(built.batches()[1].triangleCount, 1u);
 }
 
+// A submesh of 9000 primitives of one to five corners over 600 points: passes 0, 3, 5 and an
+// unpassed number, a few indices outside the points, two placements.
+Mod2Submesh largeSubmesh(std::uint32_t seed, bool perVertexColours) {
+    constexpr std::int32_t kNumbers[] = {3, 3, 0, 3, 5, 3, 2147483640, 3};
+    std::vector<Mod2Point> points;
+    for (std::int32_t i = 0; i < 600; ++i)
+        points.push_back(point(static_cast<float>(i), static_cast<float>(seed), 0.5f * static_cast<float>(i),
+                               kNumbers[(i / 25) % 8], static_cast<std::uint8_t>(i),
+                               static_cast<std::uint8_t>(seed), static_cast<std::uint8_t>(i / 3),
+                               static_cast<float>(i) / 600, static_cast<float>(i % 7) / 7));
+    Mod2Submesh s;
+    s.points = std::move(points);
+    std::uint32_t random = seed;
+    const auto next = [&random] { return random = random * 1103515245u + 12345u; };
+    for (std::int32_t k = 0; k < 9000; ++k) {
+        const auto corners = static_cast<std::int32_t>(1 + next() % 5);
+        Mod2Primitive primitive;
+        primitive.vertexCount = corners;
+        if (corners > 4)
+            primitive.overflow = std::make_unique<std::int32_t[]>(static_cast<std::size_t>(corners - 4));
+        for (std::int32_t c = 0; c < corners; ++c) {
+            const auto index = static_cast<std::int32_t>(1 + (next() >> 8) % 601); // 601: outside
+            if (c < 4)
+                primitive.indices[c] = index;
+            else
+                primitive.overflow[c - 4] = index;
+        }
+        s.primitives.append(std::move(primitive));
+    }
+    s.placements = {placement(perVertexColours ? 1 : 0, 1), placement(1 << 5, 0, 1)};
+    return s;
+}
+
+struct BuiltBuffers {
+    std::vector<PreviewVertexTextured> triangles;
+    std::vector<PreviewVertexPlain> lines, points;
+    std::vector<PreviewBatch> batches;
+};
+
+BuiltBuffers buffersOf(const PreviewMesh& mesh) {
+    BuiltBuffers b{vertices<PreviewVertexTextured>(mesh.triangleBuffer()),
+                   vertices<PreviewVertexPlain>(mesh.lineBuffer()), vertices<PreviewVertexPlain>(mesh.pointBuffer()),
+                   {}};
+    for (const PreviewBatch& batch : mesh.batches())
+        b.batches.push_back(batch);
+    return b;
+}
+
+// Eight such submeshes are written by several threads, one alone (about 32000 vertices, its
+// largest pass cut in two runs) by one thread: the large mesh's buffers are the single submeshes'
+// buffers one after the other, its batches theirs moved on.
+TEST_F(PreviewMeshTest, ALargeMeshWrittenInParallelEqualsItsSubmeshesWrittenOneByOne) {
+    constexpr std::uint32_t kSubmeshes = 8;
+    mesh->submeshes.clear();
+    for (std::uint32_t i = 0; i < kSubmeshes; ++i)
+        mesh->submeshes.push_back(largeSubmesh(i + 1, i % 2 == 1));
+    preview = std::make_unique<PreviewMesh>(device);
+    ASSERT_TRUE(preview->build(PlacedMesh{mesh, world}, table, "C:\\Modelle"));
+    const BuiltBuffers large = buffersOf(*preview);
+    ASSERT_GT(large.triangles.size(), 200000u);
+
+    std::size_t triangle = 0, line = 0, point = 0, batch = 0;
+    for (std::uint32_t i = 0; i < kSubmeshes; ++i) {
+        SCOPED_TRACE(i);
+        const BuiltBuffers single = buffersOf(build(largeSubmesh(i + 1, i % 2 == 1)));
+        ASSERT_GT(single.lines.size(), 0u);
+        ASSERT_GT(single.points.size(), 0u);
+        ASSERT_LE(triangle + single.triangles.size(), large.triangles.size());
+        EXPECT_EQ(std::memcmp(large.triangles.data() + triangle, single.triangles.data(),
+                              single.triangles.size() * sizeof(PreviewVertexTextured)),
+                  0);
+        ASSERT_LE(line + single.lines.size(), large.lines.size());
+        EXPECT_EQ(std::memcmp(large.lines.data() + line, single.lines.data(),
+                              single.lines.size() * sizeof(PreviewVertexPlain)),
+                  0);
+        ASSERT_LE(point + single.points.size(), large.points.size());
+        EXPECT_EQ(std::memcmp(large.points.data() + point, single.points.data(),
+                              single.points.size() * sizeof(PreviewVertexPlain)),
+                  0);
+        ASSERT_LE(batch + single.batches.size(), large.batches.size());
+        for (const PreviewBatch& b : single.batches) {
+            const PreviewBatch& l = large.batches[batch++];
+            EXPECT_EQ(l.firstTriangleVertex, b.firstTriangleVertex + triangle);
+            EXPECT_EQ(l.triangleCount, b.triangleCount);
+            EXPECT_EQ(l.firstLineVertex, b.firstLineVertex + line);
+            EXPECT_EQ(l.lineCount, b.lineCount);
+            EXPECT_EQ(l.firstPointVertex, b.firstPointVertex + point);
+            EXPECT_EQ(l.pointCount, b.pointCount);
+            EXPECT_EQ(l.cullMode, b.cullMode);
+        }
+        triangle += single.triangles.size();
+        line += single.lines.size();
+        point += single.points.size();
+    }
+    EXPECT_EQ(triangle, large.triangles.size());
+    EXPECT_EQ(line, large.lines.size());
+    EXPECT_EQ(point, large.points.size());
+    EXPECT_EQ(batch, large.batches.size());
+}
+
 TEST_F(PreviewMeshTest, NumbersFrom2147483639OnGetNoPassAndStayOutOfTheBuffer) {
     const PreviewMesh& built = build(submesh(numberedPoints({2147483638, 2147483639, 2147483647}),
                                               {{2, 3, 1}, {1, 3, 2}, {1, 2, 3}, {2, 1, 3, 1}}));

@@ -5,6 +5,7 @@
 #include "editor/model/texture_table.h"
 #include "editor/render/texture_cache.h"
 #include "platform/d3dx/matrix.h"
+#include "platform/d3dx/parallel.h"
 
 #include <algorithm>
 #include <limits>
@@ -133,70 +134,79 @@ TextureEntry passEntry(const TextureTable& table, std::int32_t number, std::stri
     return entry;
 }
 
-// Writes the submeshes' vertices into the locked buffers and appends the batches.
-class BatchWriter {
-public:
-    BatchWriter(const PlacedMesh& placed, d3d::Device* device, PreviewVertexTextured* triangles,
-                PreviewVertexPlain* lines, PreviewVertexPlain* points, GrowableArray<PreviewBatch>& batches)
-        : placed_(placed), device_(device), triangles_(triangles), lines_(lines), points_(points),
-          batches_(batches) {}
+// A run of one submesh's primitives and the places of its first vertices in the buffers. The
+// runs of a mesh fill disjoint ranges, so they can be written at the same time.
+struct VertexRun {
+    const Mod2Submesh* submesh = nullptr;
+    const std::uint32_t* primitives = nullptr; // indices into the submesh's primitives
+    std::uint32_t count = 0;
+    bool polygons = true; // else lines and points
+    std::int32_t number = 0;
+    bool perVertexColours = false;
+    std::uint32_t firstTriangle = 0, firstLine = 0, firstPoint = 0;
+};
 
-    void writeSubmesh(const Mod2Submesh& submesh, const SubmeshPlan& plan, const TextureTable& table,
-                      std::string_view modelDirectory) {
-        perVertexColours_ = !submesh.placements.empty() && (submesh.placements[0].flags & 1u) != 0 &&
-                            submesh.placements[0].colourSwitch != 0;
+// Polygons of a pass are cut into runs of about this many vertices.
+constexpr std::uint32_t kRunVertices = 16384;
+// Below this many vertices to write or primitives to plan, starting threads costs more than it saves.
+constexpr std::uint64_t kParallelVertices = 65536;
+constexpr std::uint64_t kParallelPrimitives = 16384;
+
+// Lays out the passes of the submeshes in the buffers, appends the batches and acquires their
+// textures in pass order; the vertices are left to the runs it returns.
+class BatchLayout {
+public:
+    BatchLayout(const PlacedMesh& placed, d3d::Device* device, GrowableArray<PreviewBatch>& batches)
+        : placed_(placed), device_(device), batches_(batches) {}
+
+    void addSubmesh(const Mod2Submesh& submesh, const SubmeshPlan& plan, const TextureTable& table,
+                    std::string_view modelDirectory) {
+        const bool perVertexColours = !submesh.placements.empty() && (submesh.placements[0].flags & 1u) != 0 &&
+                                      submesh.placements[0].colourSwitch != 0;
         for (std::size_t pass = 0; pass < plan.passes.size(); ++pass) {
             const std::int32_t number = plan.passes[pass];
             const TextureEntry entry = passEntry(table, number, modelDirectory);
             textureCache().acquire(entry, device_, nullptr);
             const Counters first = counters_;
-            if (number == 0)
-                for (std::uint32_t i : plan.linesAndPoints)
-                    writeLineOrPoint(submesh, submesh.primitives[i]);
-            for (std::uint32_t k = plan.polygonStart[pass]; k < plan.polygonStart[pass + 1]; ++k)
-                writeFan(submesh, submesh.primitives[plan.polygons[k]], number);
+            VertexRun run{&submesh, nullptr, 0, true, number, perVertexColours,
+                          counters_.triangle, counters_.line, counters_.point};
+            if (number == 0 && !plan.linesAndPoints.empty()) {
+                VertexRun lines = run;
+                lines.primitives = plan.linesAndPoints.data();
+                lines.count = static_cast<std::uint32_t>(plan.linesAndPoints.size());
+                lines.polygons = false;
+                runs.push_back(lines);
+                counters_.line += static_cast<std::uint32_t>(plan.lines * 2);
+                counters_.point += static_cast<std::uint32_t>(plan.points);
+            }
+            addPolygonRuns(submesh, plan, pass, run);
             for (const Mod2Placement& placement : submesh.placements)
                 appendBatch(placement, first, number, entry);
         }
     }
+
+    std::vector<VertexRun> runs;
 
 private:
     struct Counters {
         std::uint32_t triangle = 0, line = 0, point = 0;
     };
 
-    void writeLineOrPoint(const Mod2Submesh& submesh, const Mod2Primitive& primitive) {
-        const Mod2Point& a = pointOf(submesh, primitive, 0);
-        const std::uint32_t colour = opaqueColour(a);
-        if (primitive.vertexCount == 1) {
-            points_[counters_.point++] = {a.x, a.y, a.z, colour};
-            return;
+    void addPolygonRuns(const Mod2Submesh& submesh, const SubmeshPlan& plan, std::size_t pass, VertexRun run) {
+        const std::uint32_t end = plan.polygonStart[pass + 1];
+        for (std::uint32_t k = plan.polygonStart[pass]; k < end; ++k) {
+            if (run.count == 0) {
+                run.primitives = plan.polygons.data() + k;
+                run.firstTriangle = counters_.triangle;
+            }
+            ++run.count;
+            counters_.triangle +=
+                static_cast<std::uint32_t>(submesh.primitives[plan.polygons[k]].vertexCount - 2) * 3;
+            if (counters_.triangle - run.firstTriangle >= kRunVertices || k + 1 == end) {
+                runs.push_back(run);
+                run.count = 0;
+            }
         }
-        const Mod2Point& b = pointOf(submesh, primitive, 1);
-        lines_[counters_.line++] = {a.x, a.y, a.z, colour};
-        lines_[counters_.line++] = {b.x, b.y, b.z, colour};
-    }
-
-    void writeFan(const Mod2Submesh& submesh, const Mod2Primitive& primitive, std::int32_t number) {
-        const std::int32_t n = primitive.vertexCount;
-        const Mod2Point& key = keyPoint(submesh, primitive);
-        for (std::int32_t j = 2; j < n; ++j) {
-            // Quads fan the other way round.
-            const std::int32_t corners[3] = {0, n == 4 ? j : j - 1, n == 4 ? j - 1 : j};
-            for (std::int32_t corner : corners)
-                writeTexturedVertex(pointOf(submesh, primitive, corner), key, number);
-        }
-    }
-
-    void writeTexturedVertex(const Mod2Point& point, const Mod2Point& key, std::int32_t number) {
-        PreviewVertexTextured& vertex = triangles_[counters_.triangle++];
-        vertex.x = point.x;
-        vertex.y = point.y;
-        vertex.z = point.z;
-        vertex.colour = opaqueColour(perVertexColours_ ? point : key);
-        // Picture rows go down, the file's v goes up.
-        vertex.u = number != 0 ? point.u : 0.0f;
-        vertex.v = number != 0 ? 1.0f - point.v : 0.0f;
     }
 
     void appendBatch(const Mod2Placement& placement, const Counters& first, std::int32_t number,
@@ -221,12 +231,71 @@ private:
 
     const PlacedMesh& placed_;
     d3d::Device* device_;
+    GrowableArray<PreviewBatch>& batches_;
+    Counters counters_;
+};
+
+// Writes the vertices of runs into the locked buffers.
+class VertexWriter {
+public:
+    VertexWriter(PreviewVertexTextured* triangles, PreviewVertexPlain* lines, PreviewVertexPlain* points)
+        : triangles_(triangles), lines_(lines), points_(points) {}
+
+    void write(const VertexRun& run) const {
+        const Mod2Submesh& submesh = *run.submesh;
+        if (!run.polygons) {
+            PreviewVertexPlain* line = lines_ + run.firstLine;
+            PreviewVertexPlain* point = points_ + run.firstPoint;
+            for (std::uint32_t i = 0; i < run.count; ++i)
+                writeLineOrPoint(submesh, submesh.primitives[run.primitives[i]], line, point);
+            return;
+        }
+        PreviewVertexTextured* vertex = triangles_ + run.firstTriangle;
+        for (std::uint32_t i = 0; i < run.count; ++i)
+            vertex = writeFan(submesh, submesh.primitives[run.primitives[i]], run, vertex);
+    }
+
+private:
+    static void writeLineOrPoint(const Mod2Submesh& submesh, const Mod2Primitive& primitive,
+                                 PreviewVertexPlain*& line, PreviewVertexPlain*& point) {
+        const Mod2Point& a = pointOf(submesh, primitive, 0);
+        const std::uint32_t colour = opaqueColour(a);
+        if (primitive.vertexCount == 1) {
+            *point++ = {a.x, a.y, a.z, colour};
+            return;
+        }
+        const Mod2Point& b = pointOf(submesh, primitive, 1);
+        *line++ = {a.x, a.y, a.z, colour};
+        *line++ = {b.x, b.y, b.z, colour};
+    }
+
+    static PreviewVertexTextured* writeFan(const Mod2Submesh& submesh, const Mod2Primitive& primitive,
+                                           const VertexRun& run, PreviewVertexTextured* vertex) {
+        const std::int32_t n = primitive.vertexCount;
+        const Mod2Point& key = keyPoint(submesh, primitive);
+        for (std::int32_t j = 2; j < n; ++j) {
+            // Quads fan the other way round.
+            const std::int32_t corners[3] = {0, n == 4 ? j : j - 1, n == 4 ? j - 1 : j};
+            for (std::int32_t corner : corners)
+                writeTexturedVertex(pointOf(submesh, primitive, corner), key, run, *vertex++);
+        }
+        return vertex;
+    }
+
+    static void writeTexturedVertex(const Mod2Point& point, const Mod2Point& key, const VertexRun& run,
+                                    PreviewVertexTextured& vertex) {
+        vertex.x = point.x;
+        vertex.y = point.y;
+        vertex.z = point.z;
+        vertex.colour = opaqueColour(run.perVertexColours ? point : key);
+        // Picture rows go down, the file's v goes up.
+        vertex.u = run.number != 0 ? point.u : 0.0f;
+        vertex.v = run.number != 0 ? 1.0f - point.v : 0.0f;
+    }
+
     PreviewVertexTextured* triangles_;
     PreviewVertexPlain* lines_;
     PreviewVertexPlain* points_;
-    GrowableArray<PreviewBatch>& batches_;
-    Counters counters_;
-    bool perVertexColours_ = false;
 };
 
 // Creates and locks a buffer of count vertices of the given size; false when that fails.
@@ -256,14 +325,21 @@ Matrix4 displayTransformation() {
 
 bool PreviewMesh::build(const PlacedMesh& placed, const TextureTable& table, std::string_view modelDirectory) {
     const Mod2Mesh& mesh = *placed.mesh;
-    std::vector<SubmeshPlan> plans;
-    plans.reserve(mesh.submeshes.size());
+    std::vector<SubmeshPlan> plans(mesh.submeshes.size());
+    const auto plan = [&](std::size_t i) { plans[i] = planSubmesh(mesh.submeshes[i]); };
+    std::uint64_t primitives = 0;
+    for (const Mod2Submesh& submesh : mesh.submeshes)
+        primitives += submesh.primitives.size();
+    if (primitives >= kParallelPrimitives)
+        d3dx::parallelFor(plans.size(), plan);
+    else
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            plan(i);
     std::uint64_t triangles = 0, lines = 0, points = 0;
-    for (const Mod2Submesh& submesh : mesh.submeshes) {
-        plans.push_back(planSubmesh(submesh));
-        triangles += plans.back().triangles;
-        lines += plans.back().lines;
-        points += plans.back().points;
+    for (const SubmeshPlan& submeshPlan : plans) {
+        triangles += submeshPlan.triangles;
+        lines += submeshPlan.lines;
+        points += submeshPlan.points;
     }
     constexpr std::uint64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
     if (triangles > kMaxCount || lines > kMaxCount || points > kMaxCount)
@@ -283,11 +359,18 @@ bool PreviewMesh::build(const PlacedMesh& placed, const TextureTable& table, std
                       &pointData))
         return false;
 
-    BatchWriter writer(placed, device_, reinterpret_cast<PreviewVertexTextured*>(triangleData),
-                       reinterpret_cast<PreviewVertexPlain*>(lineData),
-                       reinterpret_cast<PreviewVertexPlain*>(pointData), batches_);
+    BatchLayout layout(placed, device_, batches_);
     for (std::size_t i = 0; i < mesh.submeshes.size(); ++i)
-        writer.writeSubmesh(mesh.submeshes[i], plans[i], table, modelDirectory);
+        layout.addSubmesh(mesh.submeshes[i], plans[i], table, modelDirectory);
+    const VertexWriter writer(reinterpret_cast<PreviewVertexTextured*>(triangleData),
+                              reinterpret_cast<PreviewVertexPlain*>(lineData),
+                              reinterpret_cast<PreviewVertexPlain*>(pointData));
+    const auto writeRun = [&](std::size_t i) { writer.write(layout.runs[i]); };
+    if (triangles * 3 + lines * 2 + points >= kParallelVertices)
+        d3dx::parallelFor(layout.runs.size(), writeRun);
+    else
+        for (std::size_t i = 0; i < layout.runs.size(); ++i)
+            writeRun(i);
 
     for (d3d::VertexBuffer* buffer : {triangleBuffer_, lineBuffer_, pointBuffer_})
         if (buffer)
