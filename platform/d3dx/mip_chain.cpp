@@ -12,8 +12,11 @@ namespace {
 // transparent. Only bands of rows are ever held in floats: a level is built from the rows of the
 // level above as they arrive, so the whole chain needs its bytes and a few rows per level.
 constexpr int kChannels = 7;
-// Rows of the top level converted at a time.
-constexpr std::uint32_t kBandRows = 64;
+// Rows of the top level converted at a time: at least 64, and about a quarter of a million pixels,
+// so that each step of a band has enough rows to share among the cores.
+std::uint32_t bandRows(std::uint32_t width) {
+    return std::max(64u, (1u << 18) / std::max(1u, width));
+}
 
 float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
@@ -57,7 +60,7 @@ Band linearRows(const Image& image, std::uint32_t first, std::uint32_t count) {
             }
             out[3] = alpha;
         }
-    });
+    }, image.width);
     return band;
 }
 
@@ -75,7 +78,7 @@ void writeBytes(const Band& band, Image& image) {
             }
             out[3] = toByte(alpha);
         }
-    });
+    }, std::size_t{image.width} * 4); // three powers a pixel
 }
 
 // The source span of target index i, with the weight of every source index in it.
@@ -129,7 +132,7 @@ public:
                         sum[c] += in[(f.first + k) * kChannels + c] * f.weights[k];
                 std::copy_n(sum, kChannels, out + std::size_t{x} * kChannels);
             }
-        });
+        }, sourceWidth_);
         const std::uint32_t cachedEnd = source.first + source.count;
         std::uint32_t end = next_;
         while (end < ys_.size() && ys_[end].last() < cachedEnd)
@@ -147,7 +150,7 @@ public:
                                   f.weights[k];
                 std::copy_n(sum, kChannels, target + std::size_t{x} * kChannels);
             }
-        });
+        }, std::size_t{width_} * 2); // a halving averages two rows
         next_ = end;
         const std::uint32_t keepFrom = next_ < ys_.size() ? ys_[next_].first : cachedEnd;
         cache_.erase(cache_.begin(),
@@ -167,8 +170,9 @@ private:
 // Feeds the picture through a chain of builders, top rows first, and writes each level's rows as
 // they are completed.
 void buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels) {
-    for (std::uint32_t first = 0; first < top.height; first += kBandRows) {
-        Band band = linearRows(top, first, std::min(kBandRows, top.height - first));
+    const std::uint32_t rows = bandRows(top.width);
+    for (std::uint32_t first = 0; first < top.height; first += rows) {
+        Band band = linearRows(top, first, std::min(rows, top.height - first));
         for (std::size_t i = 0; i < builders.size() && band.count > 0; ++i) {
             band = builders[i].take(band);
             writeBytes(band, levels[i]);

@@ -6,9 +6,10 @@
 
 namespace d3dx {
 
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job) {
-    const std::size_t workers =
-        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t unitsPerJob) {
+    const std::size_t worth = (count * unitsPerJob + kUnitsPerThread - 1) / kUnitsPerThread;
+    const std::size_t workers = std::min<std::size_t>(
+        std::min(count, worth), std::max(1u, std::thread::hardware_concurrency()));
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             job(i);

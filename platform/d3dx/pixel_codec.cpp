@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <tuple>
 #include <squish.h>
 
 namespace d3dx {
@@ -29,19 +30,33 @@ std::array<std::uint32_t, 4> channelMasks(const d3d::FormatInfo& info) {
     return {info.redMask, info.greenMask, info.blueMask, info.alphaMask};
 }
 
-// Bits outside the channels (the X of X8R8G8B8 and X1R5G5B5) are stored as ones.
-std::uint32_t packPixel(const d3d::FormatInfo& info, const std::uint8_t* p) {
-    std::uint32_t value = 0, used = 0;
-    const auto masks = channelMasks(info);
-    for (int c = 0; c < 4; ++c)
-        if (masks[c] != 0) {
-            const int shift = std::countr_zero(masks[c]);
-            value |= quantise(p[c], masks[c] >> shift) << shift;
+// How a format packs RGBA pixels, worked out once per level. Bits outside the channels (the X of
+// X8R8G8B8 and X1R5G5B5) are stored as ones.
+class PixelPacker {
+public:
+    explicit PixelPacker(const d3d::FormatInfo& info) {
+        const auto masks = channelMasks(info);
+        std::uint32_t used = 0;
+        for (int c = 0; c < 4; ++c) {
+            shifts_[c] = masks[c] != 0 ? std::countr_zero(masks[c]) : 0;
+            maxima_[c] = masks[c] >> shifts_[c];
             used |= masks[c];
         }
-    const std::uint32_t all = info.bitsPerPixel == 32 ? ~0u : (1u << info.bitsPerPixel) - 1;
-    return value | (all & ~used);
-}
+        const std::uint32_t all = info.bitsPerPixel == 32 ? ~0u : (1u << info.bitsPerPixel) - 1;
+        unused_ = all & ~used;
+    }
+    std::uint32_t operator()(const std::uint8_t* p) const {
+        std::uint32_t value = unused_;
+        for (int c = 0; c < 4; ++c) // an 8-bit channel takes the byte as it is
+            value |= (maxima_[c] == 255 ? p[c] : quantise(p[c], maxima_[c])) << shifts_[c];
+        return value;
+    }
+
+private:
+    std::array<int, 4> shifts_{};
+    std::array<std::uint32_t, 4> maxima_{};
+    std::uint32_t unused_ = 0;
+};
 
 // A format without alpha reads as opaque.
 void unpackPixel(const d3d::FormatInfo& info, std::uint32_t v, std::uint8_t* p) {
@@ -180,12 +195,14 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
     }
 }
 
-void encodePixels(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
-                  std::uint32_t height, std::span<std::uint8_t> out) {
+// Pixels [first, first + count) of a level.
+void encodePixels(d3d::Format format, std::span<const std::uint8_t> rgba, std::size_t first, std::size_t count,
+                  std::span<std::uint8_t> out) {
     const d3d::FormatInfo& info = *d3d::formatInfo(format);
+    const PixelPacker pack(info);
     const std::size_t bytes = info.bitsPerPixel / 8;
-    for (std::size_t i = 0, n = std::size_t{width} * height; i < n; ++i) {
-        const std::uint32_t value = packPixel(info, &rgba[i * 4]);
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::uint32_t value = pack(&rgba[i * 4]);
         for (std::size_t b = 0; b < bytes; ++b)
             out[i * bytes + b] = static_cast<std::uint8_t>(value >> (8 * b));
     }
@@ -208,8 +225,15 @@ std::vector<std::uint8_t> decodeBlocks(d3d::Format format, std::span<const std::
 
 void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
     if (!d3d::isBlockCompressed(format)) {
-        parallelFor(levels.size(), [&](std::size_t i) {
-            encodePixels(format, levels[i].rgba, levels[i].width, levels[i].height, levels[i].out);
+        // One job per piece of kUnitsPerThread pixels over all levels.
+        std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> pieces; // level, first, count
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            for (std::size_t first = 0, n = std::size_t{levels[i].width} * levels[i].height; first < n;
+                 first += kUnitsPerThread)
+                pieces.emplace_back(i, first, std::min(kUnitsPerThread, n - first));
+        parallelFor(pieces.size(), [&](std::size_t j) {
+            const auto [i, first, count] = pieces[j];
+            encodePixels(format, levels[i].rgba, first, count, levels[i].out);
         });
         return;
     }
