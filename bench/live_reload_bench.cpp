@@ -11,6 +11,7 @@
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/texture_creation.h"
 #include "bench/support/peak_memory.h"
+#include "bench/support/png_file.h"
 #include "platform/win/native_path.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,19 +48,7 @@ std::vector<std::uint8_t> pictureVersion(int version) {
             p[1] = static_cast<std::uint8_t>(block ? 40 : y / 4);
             p[2] = static_cast<std::uint8_t>((x + y) / 8 + random() % 16);
         }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kSide;
-    image.height = kSide;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr))
-        std::abort();
-    std::vector<std::uint8_t> file(size);
-    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr))
-        std::abort();
-    file.resize(size);
-    return file;
+    return pngFile(kSide, kSide, rgb, false);
 }
 
 const std::vector<std::uint8_t>& version(int index) {

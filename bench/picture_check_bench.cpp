@@ -3,8 +3,9 @@
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
 
+#include "bench/support/png_file.h"
+
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <random>
@@ -20,19 +21,7 @@ std::vector<std::uint8_t> pngOf(std::uint32_t side, bool noisy) {
         for (auto& byte : rgba)
             byte = static_cast<std::uint8_t>(random());
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = side;
-    image.height = side;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        std::abort();
-    std::vector<std::uint8_t> file(size);
-    if (!png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr))
-        std::abort();
-    file.resize(size);
-    return file;
+    return pngFile(side, side, rgba, true);
 }
 
 const std::vector<std::uint8_t>& picture(bool noisy) {
