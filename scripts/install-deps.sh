@@ -13,8 +13,9 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
+# dpkg-dev and file serve cpack's Debian package (dpkg-shlibdeps, and the check of what each file is).
 packages=(
-    cmake ninja-build g++ pkg-config dpkg-dev
+    cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n
     libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     fonts-dejavu-core libpng-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev

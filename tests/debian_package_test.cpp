@@ -95,8 +95,9 @@ protected:
         folder = nullptr;
     }
     void SetUp() override {
+        // A package that could not be made is a failure, never a skip.
         if (package.empty())
-            GTEST_SKIP() << "no package was made";
+            FAIL() << "no package was made";
     }
 
     static std::string field(const std::string& name) {
