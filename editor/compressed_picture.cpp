@@ -7,7 +7,10 @@
 #include "platform/d3dx/texture_creation.h"
 
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -32,37 +35,45 @@ d3d::Texture* paintedTexture(const TextureEntry& entry) {
     return texture;
 }
 
+// The top level of the picture as painted, as four-byte RGBA pixels; empty when it cannot be read.
+std::vector<std::uint8_t> paintedPixels(const TextureEntry& entry) {
+    const std::unique_ptr<d3d::Texture, void (*)(d3d::Texture*)> painted(
+        paintedTexture(entry), [](d3d::Texture* texture) { texture->release(); });
+    return topLevelPixels(painted.get());
+}
+
 } // namespace
 
 double peakSignalToNoise(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     if (a.size() != b.size())
         return 0;
-    double squares = 0;
+    // Whole numbers: exact, and fast enough to add nothing noticeable to a conversion.
+    std::uint64_t squares = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const double difference = static_cast<double>(a[i]) - static_cast<double>(b[i]);
-        squares += difference * difference;
+        const int difference = int{a[i]} - int{b[i]};
+        squares += static_cast<std::uint32_t>(difference * difference);
     }
     if (squares == 0 || a.empty())
         return std::numeric_limits<double>::infinity();
-    const double meanSquare = squares / static_cast<double>(a.size());
+    const double meanSquare = static_cast<double>(squares) / static_cast<double>(a.size());
     return 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
 CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format) {
     CompressedPicture result;
     result.format = format;
+    // The picture as painted is decoded beside the conversion, which takes far longer, so the
+    // distance between the two adds little to the conversion's time.
+    std::future<std::vector<std::uint8_t>> painted = std::async(std::launch::async, paintedPixels, std::cref(entry));
     d3d::Texture* converted = convertedTexture(entry, nullptr, format);
     if (!converted)
         return result;
-    d3d::Texture* painted = paintedTexture(entry);
     try {
         result.dds = d3dx::writeDds(*converted);
-        result.psnr = peakSignalToNoise(topLevelPixels(converted), topLevelPixels(painted));
+        result.psnr = peakSignalToNoise(topLevelPixels(converted), painted.get());
     } catch (const std::bad_alloc&) {
         result.dds.clear();
     }
     converted->release();
-    if (painted)
-        painted->release();
     return result;
 }
