@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -82,6 +83,29 @@ protected:
         ScriptedMessages messages({ui::IDNO});
         NoProgress progress;
         return RunInstallation(modelDirectory, nullptr, progress);
+    }
+    // An install in a child that ends at its killAt-th write, as a kill would; finished when it ran to its end.
+    void installKilledAt(int killAt, std::deque<int> answers, bool& finished) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ScriptedMessages messages(std::move(answers));
+            InstallJob job(world.modelDirectory());
+            auto effects = std::make_unique<JournaledEffects>(InstallerWorld::simulatorDirectory, world.modelDirectory());
+            int step = 0;
+            effects->SetStepHook([&] {
+                if (++step == killAt)
+                    _exit(0);
+            });
+            job.SetEffects(std::move(effects));
+            NoProgress progress;
+            RunInstallation(job, nullptr, progress);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        finished = WEXITSTATUS(status) == 1;
     }
     UninstallOutcome uninstall(const std::string& modelDirectory, std::vector<std::string>* texts = nullptr) {
         ScriptedMessages messages;
@@ -190,26 +214,8 @@ TEST_F(Journal_, UninstallBThenAGivesTheOriginalBack) {
 // The install ends at each of its writes in turn, as a kill would; its uninstall then gives the tree back.
 TEST_F(Journal_, AnInstallKilledAtAnyStepIsTakenBackCompletely) {
     for (int killAt = 1;; ++killAt) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ScriptedMessages messages({ui::IDNO});
-            InstallJob job(world.modelDirectory());
-            auto effects = std::make_unique<JournaledEffects>(InstallerWorld::simulatorDirectory, world.modelDirectory());
-            int step = 0;
-            effects->SetStepHook([&] {
-                if (++step == killAt)
-                    _exit(0);
-            });
-            job.SetEffects(std::move(effects));
-            NoProgress progress;
-            RunInstallation(job, nullptr, progress);
-            _exit(1); // ran to its end
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        const bool finished = WEXITSTATUS(status) == 1;
+        bool finished = false;
+        ASSERT_NO_FATAL_FAILURE(installKilledAt(killAt, {ui::IDNO}, finished));
         const UninstallOutcome outcome = uninstall(world.modelDirectory());
         if (killAt > 1) { // before the first write there is no journal
             EXPECT_EQ(outcome, UninstallOutcome::done) << "killed at write " << killAt;
@@ -236,26 +242,9 @@ TEST_F(Journal_, CopiesOutsideTheAnnouncementAreTakenBackAtAnyStep) {
                                        "}\n");
     setTime(world.model() / "Alt.gsb", -3); // older than Lok.gsb: the second copy over it asks nothing
     for (int killAt = 1;; ++killAt) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ScriptedMessages messages({ui::IDNO, ui::IDNO}); // Neu.gsb, then the new Lok.gsb again
-            InstallJob job(world.modelDirectory());
-            auto effects = std::make_unique<JournaledEffects>(InstallerWorld::simulatorDirectory, world.modelDirectory());
-            int step = 0;
-            effects->SetStepHook([&] {
-                if (++step == killAt)
-                    _exit(0);
-            });
-            job.SetEffects(std::move(effects));
-            NoProgress progress;
-            RunInstallation(job, nullptr, progress);
-            _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        const bool finished = WEXITSTATUS(status) == 1;
+        bool finished = false;
+        // Neu.gsb, then the new Lok.gsb again
+        ASSERT_NO_FATAL_FAILURE(installKilledAt(killAt, {ui::IDNO, ui::IDNO}, finished));
         const UninstallOutcome outcome = uninstall(world.modelDirectory());
         if (killAt > 1) {
             EXPECT_EQ(outcome, UninstallOutcome::done) << "killed at write " << killAt;
