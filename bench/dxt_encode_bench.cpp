@@ -5,6 +5,7 @@
 //   dxt_encode_bench [Google Benchmark options] [PICTURE...]
 // Without pictures: a photo-like picture, a cut-out and a smooth alpha, generated. A given picture
 // is scaled so that its shorter side fits and cut to the middle square, 1024 and 512 wide.
+// Convert/... runs the whole conversion of the 1024 pictures (PNG decoded, chain built, encoded).
 // Counters: megapixels per second (all levels), RGB and alpha PSNR of the top level (decoded by
 // libsquish; DXT1 RGB over the texels that stay visible), peak resident memory. At the end a table
 // of libsquish's time over ours per case: median of the repetitions and the spread of the ratios of
@@ -17,6 +18,8 @@
 #include "platform/d3dx/parallel.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "bench/support/peak_memory.h"
+#include "bench/support/png_file.h"
+#include "platform/d3dx/texture_creation.h"
 
 #include <benchmark/benchmark.h>
 #include <squish.h>
@@ -217,6 +220,28 @@ void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, 
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// The whole conversion as the programs run it: the picture's PNG file decoded, the chain built and
+// encoded; its serial parts show in how the time falls with more cores.
+void convertBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, d3d::Format format) {
+    const std::vector<std::uint8_t> file =
+        pngFile(picture->top.width, picture->top.height, picture->top.rgba, true);
+    for (auto _ : state) {
+        d3d::Texture* texture = nullptr;
+        const d3d::HRESULT result = d3dx::createTextureFromFileInMemoryEx(
+            nullptr, file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format, d3d::D3DPOOL_SCRATCH,
+            d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        if (result != d3d::S_OK) {
+            state.SkipWithError("conversion failed");
+            break;
+        }
+        texture->release();
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(picture->top.width) * picture->top.height / 1e6 *
+                                                    double(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 // Collects each run's time beside printing it, for the table of ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -295,6 +320,14 @@ int main(int argc, char** argv) {
         }
         for (const auto& [name, source] : sources)
             pictures.push_back(withChain(name, squareOf(source, side)));
+        for (const auto& picture : pictures)
+            for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT5})
+                if (side == 1024)
+                    benchmark::RegisterBenchmark(
+                        ("Convert/" + picture->name + "/1024/" + formatName(format)).c_str(), convertBenchmark,
+                        picture, format)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
         for (const auto& picture : pictures)
             for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5})
                 for (const Encoder encoder : {Encoder::ours, Encoder::squishCluster, Encoder::squishIterative}) {
