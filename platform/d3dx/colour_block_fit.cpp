@@ -247,7 +247,12 @@ void padCandidates(CutCandidates& candidates) {
 // Four entries in the order of their weights: run 0 on the first endpoint (alpha 1), run 1 at two
 // thirds, run 2 at one third, run 3 on the second endpoint. Cuts i <= j <= k; the first cut's
 // share of the sums is over the runs it ends, a candidate's over the runs its cuts j and k end.
-ColourFit clusterFitFour(const Colours& colours, const AxisOrder& order) {
+struct Partition {
+    std::array<std::uint8_t, 16> index{}; // entry per distinct colour
+    float estimate = 0;                   // the search's error, comparable between the modes
+};
+
+Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order) {
     const int m = colours.count;
     const float n = order.weight[m];
     float third[3][17], weightThird[17], weightNinth[17];
@@ -280,15 +285,14 @@ ColourFit clusterFitFour(const Colours& colours, const AxisOrder& order) {
     while (j < m && firstCuts[j + 1].firstCandidate <= chosen.candidate)
         ++j;
     const int i = chosen.firstCut, k = j + chosen.candidate - firstCuts[j].firstCandidate;
-    std::array<std::uint8_t, 16> index{};
+    Partition partition{{}, chosen.error};
     for (int t = 0; t < m; ++t)
-        index[order.colour[t]] = t < i ? 0 : t < j ? 2 : t < k ? 3 : 1;
-    const auto [c0, c1] = fitEndpoints(colours, index, false);
-    return refine(colours, indexColours(colours, c0, c1, false));
+        partition.index[order.colour[t]] = t < i ? 0 : t < j ? 2 : t < k ? 3 : 1;
+    return partition;
 }
 
 // Three entries: run 0 on the first endpoint, run 1 at the midpoint, run 2 on the second. Cuts i <= j.
-ColourFit clusterFitThree(const Colours& colours, const AxisOrder& order) {
+Partition bestThreeEntryPartition(const Colours& colours, const AxisOrder& order) {
     const int m = colours.count;
     const float n = order.weight[m];
     CutCandidates candidates;
@@ -308,11 +312,16 @@ ColourFit clusterFitThree(const Colours& colours, const AxisOrder& order) {
     padCandidates(candidates);
     const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
     const ChosenPartition chosen = searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n);
-    std::array<std::uint8_t, 16> index{};
+    Partition partition{{}, chosen.error};
     for (int t = 0; t < m; ++t)
-        index[order.colour[t]] = t < chosen.firstCut ? 0 : t < chosen.candidate ? 2 : 1;
-    const auto [c0, c1] = fitEndpoints(colours, index, true);
-    return refine(colours, indexColours(colours, c0, c1, true));
+        partition.index[order.colour[t]] = t < chosen.firstCut ? 0 : t < chosen.candidate ? 2 : 1;
+    return partition;
+}
+
+// The partition's endpoints, on the decoder's palette, refined.
+ColourFit fitPartition(const Colours& colours, const Partition& partition, bool threeColour) {
+    const auto [c0, c1] = fitEndpoints(colours, partition.index, threeColour);
+    return refine(colours, indexColours(colours, c0, c1, threeColour));
 }
 
 ColourFit singleColourFit(const Colours& colours, bool threeColour) {
@@ -373,13 +382,20 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
                 fit = three;
         }
     } else if (colours.count > 1) {
+        // Three colours only where the search expects them to do better, as it does for four.
         const AxisOrder order = orderAlongAxis(colours);
-        if (!anyTransparent)
-            fit = clusterFitFour(colours, order);
+        Partition four;
+        if (!anyTransparent) {
+            four = bestFourEntryPartition(colours, order);
+            fit = fitPartition(colours, four, false);
+        }
         if (transparentBelowHalf && fit.error > 0) {
-            const ColourFit three = clusterFitThree(colours, order);
-            if (three.error < fit.error)
-                fit = three;
+            const Partition three = bestThreeEntryPartition(colours, order);
+            if (anyTransparent || three.estimate < four.estimate) {
+                const ColourFit threeFit = fitPartition(colours, three, true);
+                if (threeFit.error < fit.error)
+                    fit = threeFit;
+            }
         }
     }
     writeBlock(fit, colours, out);

@@ -102,7 +102,7 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
     for (int l = 1; l < kCandidateLanes; ++l)
         if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestId[l] < bestId[best]))
             best = l;
-    return {bestId[best] / 256, bestId[best] % 256};
+    return {bestId[best] / 256, bestId[best] % 256, bestError[best]};
 }
 
 } // namespace d3dx

@@ -30,6 +30,7 @@ struct FirstCut {
 
 struct ChosenPartition {
     int firstCut, candidate;
+    float error; // estimated, without the constant sum of the squared colours
 };
 
 // The partition of least estimated error; `total` is the sum of all colours (each times its count),
