@@ -8,9 +8,9 @@
 // Convert/... runs the whole conversion of the 1024 pictures (PNG decoded, chain built, encoded).
 // Counters: megapixels per second (all levels), RGB and alpha PSNR of the top level (decoded by
 // libsquish; DXT1 RGB over the texels that stay visible), peak resident memory. At the end a table
-// of libsquish's time over ours per case: median of the repetitions and the spread of the ratios of
-// the runs taken side by side (use --benchmark_repetitions and
-// --benchmark_enable_random_interleaving=true for interleaved runs).
+// of libsquish's time over ours per case, real and CPU time of all threads: the ratio of the medians
+// of the repetitions and the spread of the ratios of the runs taken side by side (use
+// --benchmark_repetitions and --benchmark_enable_random_interleaving=true for interleaved runs).
 #include "platform/d3d/block_decompression.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/image.h"
@@ -252,6 +252,7 @@ public:
                 const std::size_t slash = name.rfind('/');
                 Case& c = cases_[name.substr(0, slash)];
                 c.seconds[name.substr(slash + 1)].push_back(run.GetAdjustedRealTime());
+                c.cpuSeconds[name.substr(slash + 1)].push_back(run.GetAdjustedCPUTime());
                 for (const char* counter : {"RGB_dB", "A_dB"})
                     if (const auto found = run.counters.find(counter); found != run.counters.end())
                         c.decibels[name.substr(slash + 1) + " " + counter] = found->second;
@@ -259,32 +260,45 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Real time, and CPU time of all threads: on a core shared with other programs the real time
+    // also counts theirs, the CPU time only ours.
     void printRatios() const {
-        std::printf("\n%-28s %10s %10s %7s %15s %9s %9s %9s %9s\n", "case", "ours ms", "squish ms", "ratio",
-                    "ratio min..max", "ours RGB", "sq RGB", "ours A", "sq A");
+        std::printf("\n%-28s %9s %9s %7s %13s %7s %13s %9s %9s %9s %9s\n", "case", "ours ms", "squish ms",
+                    "ratio", "min..max", "cpu", "min..max", "ours RGB", "sq RGB", "ours A", "sq A");
         for (const auto& [name, c] : cases_) {
-            const auto ours = c.seconds.find("ours"), squish = c.seconds.find("squish-cluster");
-            if (ours == c.seconds.end() || squish == c.seconds.end())
+            if (!c.seconds.count("ours") || !c.seconds.count("squish-cluster"))
                 continue;
-            const std::size_t pairs = std::min(ours->second.size(), squish->second.size());
-            double least = 1e30, most = 0;
-            for (std::size_t i = 0; i < pairs; ++i) {
-                least = std::min(least, squish->second[i] / ours->second[i]);
-                most = std::max(most, squish->second[i] / ours->second[i]);
-            }
-            const double oursMedian = median(ours->second), squishMedian = median(squish->second);
-            std::printf("%-28s %10.1f %10.1f %7.2f %7.2f..%-7.2f %9.4f %9.4f %9.4f %9.4f\n", name.c_str(), oursMedian,
-                        squishMedian, squishMedian / oursMedian, least, most, decibels(c, "ours RGB_dB"),
-                        decibels(c, "squish-cluster RGB_dB"), decibels(c, "ours A_dB"),
+            const Spread real = spread(c.seconds, "ours", "squish-cluster");
+            const Spread cpu = spread(c.cpuSeconds, "ours", "squish-cluster");
+            std::printf("%-28s %9.1f %9.1f %7.2f %6.2f..%-6.2f %7.2f %6.2f..%-6.2f %9.4f %9.4f %9.4f %9.4f\n",
+                        name.c_str(), median(c.seconds.at("ours")), median(c.seconds.at("squish-cluster")),
+                        real.ratio, real.least, real.most, cpu.ratio, cpu.least, cpu.most,
+                        decibels(c, "ours RGB_dB"), decibels(c, "squish-cluster RGB_dB"), decibels(c, "ours A_dB"),
                         decibels(c, "squish-cluster A_dB"));
         }
     }
 
 private:
+    using Times = std::map<std::string, std::vector<double>>; // per encoder, in the order run
     struct Case {
-        std::map<std::string, std::vector<double>> seconds; // per encoder, in the order run
+        Times seconds, cpuSeconds;
         std::map<std::string, double> decibels;
     };
+    // The ratio of the medians of theirs over ours, and the least and most of the runs paired by
+    // repetition.
+    struct Spread {
+        double ratio, least, most;
+    };
+    static Spread spread(const Times& times, const std::string& ours, const std::string& theirs) {
+        const std::vector<double>& a = times.at(ours);
+        const std::vector<double>& b = times.at(theirs);
+        Spread s{median(b) / median(a), 1e30, 0};
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            s.least = std::min(s.least, b[i] / a[i]);
+            s.most = std::max(s.most, b[i] / a[i]);
+        }
+        return s;
+    }
     static double median(std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values.size() % 2 ? values[values.size() / 2]
@@ -327,6 +341,7 @@ int main(int argc, char** argv) {
                         ("Convert/" + picture->name + "/1024/" + formatName(format)).c_str(), convertBenchmark,
                         picture, format)
                         ->Unit(benchmark::kMillisecond)
+                        ->MeasureProcessCPUTime()
                         ->UseRealTime();
         for (const auto& picture : pictures)
             for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5})
@@ -337,6 +352,7 @@ int main(int argc, char** argv) {
                                              formatName(format) + "/" + encoderName(encoder);
                     benchmark::RegisterBenchmark(name.c_str(), encodeBenchmark, picture, format, encoder)
                         ->Unit(benchmark::kMillisecond)
+                        ->MeasureProcessCPUTime()
                         ->UseRealTime();
                 }
     }
