@@ -43,10 +43,11 @@ fitAlphaEndpoints(const std::uint8_t (&alphas)[16], unsigned mask, const AlphaRa
         }
         nearest &= taking;
         const UnsignedShorts distance = __builtin_convertvector(nearest, UnsignedShorts);
-        const Words squares = __builtin_convertvector(distance * distance, Words); // at most 255^2 each
-        std::uint32_t error = 0;
-        for (int t = 0; t < 16; ++t)
-            error += squares[t];
+        Words squares = __builtin_convertvector(distance * distance, Words); // at most 255^2 each
+        squares += __builtin_shufflevector(squares, squares, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+        squares += __builtin_shufflevector(squares, squares, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
+        squares += __builtin_shufflevector(squares, squares, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+        const std::uint32_t error = squares[0] + squares[1];
         if (error < bestError)
             bestError = error, best0 = a0, best1 = a1;
     };

@@ -20,18 +20,4 @@ std::array<Rgb, 4> colourPalette(std::uint16_t c0, std::uint16_t c1, bool threeC
     return palette;
 }
 
-std::array<int, 8> alphaPalette(int a0, int a1) {
-    std::array<int, 8> palette{a0, a1};
-    if (a0 > a1) {
-        for (int i = 1; i <= 6; ++i)
-            palette[1 + i] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (int i = 1; i <= 4; ++i)
-            palette[1 + i] = ((5 - i) * a0 + i * a1) / 5;
-        palette[6] = 0;
-        palette[7] = 255;
-    }
-    return palette;
-}
-
 } // namespace d3dx

@@ -34,7 +34,19 @@ inline int midpointOf(int a, int b) {
 std::array<Rgb, 4> colourPalette(std::uint16_t c0, std::uint16_t c1, bool threeColour);
 
 // The eight alphas of a DXT5 block: a0 > a1 gives six values between them in sevenths, otherwise
-// four in fifths and then 0 and 255; all rounded down.
-std::array<int, 8> alphaPalette(int a0, int a1);
+// four in fifths and then 0 and 255; all rounded down. Inline: the alpha fit makes dozens a block.
+inline std::array<int, 8> alphaPalette(int a0, int a1) {
+    std::array<int, 8> palette{a0, a1};
+    if (a0 > a1) {
+        for (int i = 1; i <= 6; ++i)
+            palette[1 + i] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (int i = 1; i <= 4; ++i)
+            palette[1 + i] = ((5 - i) * a0 + i * a1) / 5;
+        palette[6] = 0;
+        palette[7] = 255;
+    }
+    return palette;
+}
 
 } // namespace d3dx
