@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <tuple>
 
 namespace d3dx {
@@ -100,6 +101,10 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
     const bool premultiply = premultiplied(format);
     const std::uint32_t y0 = static_cast<std::uint32_t>(by) * 4;
     const std::uint32_t rows = std::min(4u, height - y0);
+    // Flat areas repeat the block before: the fits depend on nothing but the texels and the mask.
+    std::uint8_t previous[64];
+    unsigned previousMask = 0;
+    const std::uint8_t* previousTarget = nullptr;
     for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
         // Texels past the level's edge take no part.
         const std::uint32_t columns = std::min(4u, width - bx * 4);
@@ -114,6 +119,13 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
                 for (int c = 0; c < 3; ++c)
                     q[c] = static_cast<std::uint8_t>((q[c] * q[3] + 127) / 255);
         std::uint8_t* target = &out[(by * blocksX + bx) * blockBytes];
+        if (previousTarget && mask == previousMask && std::memcmp(block, previous, 64) == 0) {
+            std::memcpy(target, previousTarget, blockBytes);
+            continue;
+        }
+        std::memcpy(previous, block, 64);
+        previousMask = mask;
+        previousTarget = target;
         if (alpha == AlphaHalf::fourBits)
             encodeAlphaBlockDxt3(block, target);
         else if (alpha == AlphaHalf::interpolated)
