@@ -102,28 +102,40 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
     const std::uint32_t y0 = static_cast<std::uint32_t>(by) * 4;
     const std::uint32_t rows = std::min(4u, height - y0);
     // Flat areas repeat the block before: the fits depend on nothing but the texels and the mask.
-    std::uint8_t previous[64];
+    std::uint64_t previous[8] = {};
     unsigned previousMask = 0;
     const std::uint8_t* previousTarget = nullptr;
     for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
         // Texels past the level's edge take no part.
         const std::uint32_t columns = std::min(4u, width - bx * 4);
-        std::uint8_t block[64] = {};
-        unsigned mask = 0;
-        for (std::uint32_t j = 0; j < rows; ++j) {
-            std::copy_n(&rgba[(std::size_t{y0 + j} * width + bx * 4) * 4], columns * 4, &block[j * 16]);
-            mask |= ((1u << columns) - 1) << (j * 4);
+        alignas(8) std::uint8_t block[64];
+        unsigned mask = 0xFFFF;
+        const std::uint8_t* first = &rgba[(std::size_t{y0} * width + bx * 4) * 4];
+        if (rows == 4 && columns == 4) {
+            for (std::uint32_t j = 0; j < 4; ++j)
+                std::memcpy(&block[j * 16], first + std::size_t{j} * width * 4, 16);
+        } else {
+            std::fill_n(block, 64, std::uint8_t{0});
+            mask = 0;
+            for (std::uint32_t j = 0; j < rows; ++j) {
+                std::copy_n(first + std::size_t{j} * width * 4, columns * 4, &block[j * 16]);
+                mask |= ((1u << columns) - 1) << (j * 4);
+            }
         }
         if (premultiply)
             for (std::uint8_t* q = block; q < block + 64; q += 4)
                 for (int c = 0; c < 3; ++c)
                     q[c] = static_cast<std::uint8_t>((q[c] * q[3] + 127) / 255);
+        std::uint64_t words[8], differing = mask ^ previousMask;
+        std::memcpy(words, block, 64);
+        for (int w = 0; w < 8; ++w)
+            differing |= words[w] ^ previous[w];
         std::uint8_t* target = &out[(by * blocksX + bx) * blockBytes];
-        if (previousTarget && mask == previousMask && std::memcmp(block, previous, 64) == 0) {
+        if (previousTarget && differing == 0) {
             std::memcpy(target, previousTarget, blockBytes);
             continue;
         }
-        std::memcpy(previous, block, 64);
+        std::copy_n(words, 8, previous);
         previousMask = mask;
         previousTarget = target;
         if (alpha == AlphaHalf::fourBits)
