@@ -1,4 +1,5 @@
 #include "platform/d3dx/partition_search.h"
+#include <cstring>
 #include <limits>
 
 namespace d3dx {
@@ -7,11 +8,6 @@ namespace {
 using Floats = float __attribute__((vector_size(4 * kCandidateLanes)));
 using Ints = int __attribute__((vector_size(4 * kCandidateLanes)));
 using Longs = long long __attribute__((vector_size(4 * kCandidateLanes)));
-// For loads at any float's address (as the intrinsics' own unaligned types are declared).
-using UnalignedFloats = float __attribute__((vector_size(4 * kCandidateLanes), aligned(4), may_alias));
-const UnalignedFloats* lanesAt(const float* p) {
-    return reinterpret_cast<const UnalignedFloats*>(p);
-}
 
 constexpr float kGridTop[3] = {31, 63, 31};
 // Squared size of one grid step in 8-bit units, so that the channels' errors add up uniformly.
@@ -47,9 +43,15 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
     for (int f = 0; f < static_cast<int>(firstCuts.size()); ++f) {
         const FirstCut& cut = firstCuts[f];
         for (int p = cut.firstCandidate; p < candidates.count; p += kCandidateLanes) {
-            const Floats alphaAlpha = *lanesAt(&candidates.alphaAlpha[p]) + cut.alphaAlpha;
-            const Floats betaBeta = *lanesAt(&candidates.betaBeta[p]) + cut.betaBeta;
-            const Floats alphaBeta = *lanesAt(&candidates.alphaBeta[p]) + cut.alphaBeta;
+            // Loads from any float's address.
+            Floats alphaAlpha, betaBeta, alphaBeta, penalty;
+            std::memcpy(&alphaAlpha, &candidates.alphaAlpha[p], sizeof(Floats));
+            std::memcpy(&betaBeta, &candidates.betaBeta[p], sizeof(Floats));
+            std::memcpy(&alphaBeta, &candidates.alphaBeta[p], sizeof(Floats));
+            std::memcpy(&penalty, &candidates.penalty[p], sizeof(Floats));
+            alphaAlpha += cut.alphaAlpha;
+            betaBeta += cut.betaBeta;
+            alphaBeta += cut.alphaBeta;
             const Floats det = alphaAlpha * betaBeta - alphaBeta * alphaBeta;
             // With every colour on one weight there are no unique endpoints: both go to zero, a
             // real (poor) fit, and the division stays away from zero.
@@ -61,10 +63,11 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
             Floats ax[3];
             Floats fitted = squaredTotals * alphaAlpha;
             for (int c = 0; c < 3; ++c) {
-                ax[c] = *lanesAt(&candidates.alphaX[c][p]) + cut.alphaX[c];
+                Floats alphaX;
+                std::memcpy(&alphaX, &candidates.alphaX[c][p], sizeof(Floats));
+                ax[c] = alphaX + cut.alphaX[c];
                 fitted += ax[c] * (countTerm[c] * ax[c] - totalTerm[c] * alphaSide);
             }
-            const Floats penalty = *lanesAt(&candidates.penalty[p]);
             const Longs open = Longs(penalty - fitted * inverse < leastError);
             if (!(open[0] | open[1] | open[2] | open[3]))
                 continue;
