@@ -41,12 +41,13 @@ struct Answer {
 // platform named.
 Answer call(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder) {
     const TempDir streams;
-    std::string line = "cd " + quoted(folder.string()) +
-                       " && timeout -s KILL 30 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                       quoted(std::string(LK_BINARY_DIR) + "/bin/" + program);
+    std::string line = "cd ";
+    line += quoted(folder.string());
+    line += " && timeout -s KILL 30 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    line += quoted(std::string(LK_BINARY_DIR) + "/bin/" + program);
     for (const std::string& argument : arguments)
-        line += " " + quoted(argument);
-    line += " 2>" + quoted((streams.path() / "err").string());
+        line.append(" ").append(quoted(argument));
+    line.append(" 2>").append(quoted((streams.path() / "err").string()));
     const ProgramRun run = runInBuildFolder(line);
     return {run.status, run.out, readNative(streams.path() / "err")};
 }
