@@ -258,8 +258,9 @@ void TextureListText::Merge(std::size_t left) {
 }
 
 // After chunk `chunk` changed: drop it when empty, join it to a neighbour where the cut between them
-// no longer has white space on one side, and split it when it grew too long.
-void TextureListText::Settle(std::size_t chunk) {
+// no longer has white space on one side, and split it when it grew too long. An edit that kept the
+// chunk's first and last character leaves both cuts as they were, and the neighbours unread.
+void TextureListText::Settle(std::size_t chunk, bool endsChanged) {
     if (chunk >= order_.size())
         return;
     if (At(chunk).text.empty()) {
@@ -268,9 +269,9 @@ void TextureListText::Settle(std::size_t chunk) {
             Merge(chunk - 1);
         return;
     }
-    if (chunk + 1 < order_.size() && !SafeCut(chunk))
+    if (endsChanged && chunk + 1 < order_.size() && !SafeCut(chunk))
         Merge(chunk);
-    if (chunk > 0 && !SafeCut(chunk - 1)) {
+    if (endsChanged && chunk > 0 && !SafeCut(chunk - 1)) {
         Merge(chunk - 1);
         --chunk;
     }
@@ -376,10 +377,11 @@ void TextureListText::Insert(std::size_t pos, std::string_view text) {
     Place place = Locate(pos);
     if (place.chunk == order_.size()) // at the very end
         place = {order_.size() - 1, At(order_.size() - 1).text.size()};
+    const bool inside = place.offset > 0 && place.offset < At(place.chunk).text.size();
     At(place.chunk).text.insert(place.offset, text);
     size_ += text.size();
     Index(place.chunk);
-    Settle(place.chunk);
+    Settle(place.chunk, !inside);
 }
 
 void TextureListText::Erase(std::size_t first, std::size_t count) {
@@ -390,9 +392,10 @@ void TextureListText::Erase(std::size_t first, std::size_t count) {
     const Place to = Locate(first + count - 1);
     size_ -= count;
     if (from.chunk == to.chunk) {
+        const bool inside = from.offset > 0 && to.offset + 1 < At(from.chunk).text.size();
         At(from.chunk).text.erase(from.offset, count);
         Index(from.chunk);
-        Settle(from.chunk);
+        Settle(from.chunk, !inside);
         return;
     }
     At(from.chunk).text.erase(from.offset);
@@ -405,5 +408,5 @@ void TextureListText::Erase(std::size_t first, std::size_t count) {
         Replace(from.chunk, from.chunk + 1, {});
         --right;
     }
-    Settle(right);
+    Settle(right, true);
 }

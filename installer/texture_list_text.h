@@ -84,7 +84,7 @@ private:
     void AddHolder(int number, ChunkId id);
     void RemoveHolder(int number, ChunkId id);
     void Merge(std::size_t left);
-    void Settle(std::size_t chunk);
+    void Settle(std::size_t chunk, bool endsChanged);
     void SplitIfLarge(std::size_t chunk);
     bool SafeCut(std::size_t left) const;
 
