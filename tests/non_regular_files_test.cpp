@@ -74,7 +74,11 @@ TEST(NonRegularFiles, EveryReaderRefusesAFifoWithoutWaiting) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "'" + string.
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 // The programs as a user runs them, with a FIFO where a file should be, or a target they may not
