@@ -1,15 +1,28 @@
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace d3dx {
+namespace {
+
+// The cores this process may run on (taskset, cgroups' cpusets), not the machine's: more threads
+// than those only take turns.
+std::size_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency()); // more CPUs than a cpu_set_t holds
+}
+
+} // namespace
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t unitsPerJob) {
     const std::size_t worth = (count * unitsPerJob + kUnitsPerThread - 1) / kUnitsPerThread;
-    const std::size_t workers = std::min<std::size_t>(
-        std::min(count, worth), std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t workers = std::min({count, worth, usableCores()});
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             job(i);

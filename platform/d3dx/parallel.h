@@ -4,9 +4,10 @@
 
 namespace d3dx {
 
-// Runs job(i) for every i below count on all cores; jobs must be independent. `unitsPerJob` (pixels,
-// say) limits the threads to one per kUnitsPerThread units of work: a thread costs about as much to
-// start as a few thousand pixels cost to filter, so small levels run on fewer threads or inline.
+// Runs job(i) for every i below count on the cores the process may use (its CPU affinity); jobs
+// must be independent. `unitsPerJob` (pixels, say) limits the threads to one per kUnitsPerThread
+// units of work: a thread costs about as much to start as a few thousand pixels cost to filter, so
+// small levels run on fewer threads or inline.
 inline constexpr std::size_t kUnitsPerThread = 32768;
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job,
                  std::size_t unitsPerJob = kUnitsPerThread);

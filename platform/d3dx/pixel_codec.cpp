@@ -2,12 +2,14 @@
 #include "platform/d3d/block_decompression.h"
 #include "platform/d3d/format_info.h"
 #include "platform/d3d/texture.h"
+#include "platform/d3dx/alpha_block_fit.h"
+#include "platform/d3dx/colour_block_fit.h"
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <tuple>
-#include <squish.h>
 
 namespace d3dx {
 namespace {
@@ -71,127 +73,64 @@ void unpackPixel(const d3d::FormatInfo& info, std::uint32_t v, std::uint8_t* p) 
     }
 }
 
-int squishFlags(d3d::Format format) {
-    // No metric is passed: the uniform one minimises the plain colour error that readers see.
-    return d3d::formatInfo(format)->squishFlags | squish::kColourIterativeClusterFit;
-}
-
 bool premultiplied(d3d::Format format) {
     return d3d::formatInfo(format)->premultiplied;
 }
 
-// The eight alphas a DXT5 block with these endpoints decodes to, rounded down as the readers do.
-std::array<int, 8> alphaPalette(int a0, int a1) {
-    std::array<int, 8> palette{a0, a1};
-    if (a0 > a1) {
-        for (int i = 1; i <= 6; ++i)
-            palette[1 + i] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (int i = 1; i <= 4; ++i)
-            palette[1 + i] = ((5 - i) * a0 + i * a1) / 5;
-        palette[6] = 0;
-        palette[7] = 255;
+// DXT1 has no alpha half (alpha below half turns a texel transparent), DXT2 and DXT3 store four
+// bits per texel, DXT4 and DXT5 interpolate between two alphas.
+enum class AlphaHalf { none, fourBits, interpolated };
+AlphaHalf alphaHalf(d3d::Format format) {
+    switch (format) {
+    case d3d::D3DFMT_DXT2:
+    case d3d::D3DFMT_DXT3:
+        return AlphaHalf::fourBits;
+    case d3d::D3DFMT_DXT4:
+    case d3d::D3DFMT_DXT5:
+        return AlphaHalf::interpolated;
+    default:
+        return AlphaHalf::none;
     }
-    return palette;
-}
-
-// Squared error of the best indices for the block's alphas, and those indices packed as the format has them.
-std::pair<long, std::uint64_t> fitAlpha(const squish::u8* block, int mask, int a0, int a1) {
-    const std::array<int, 8> palette = alphaPalette(a0, a1);
-    long error = 0;
-    std::uint64_t indices = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (!(mask & (1 << i)))
-            continue;
-        int best = 0, bestError = 1 << 20;
-        for (int k = 0; k < 8; ++k) {
-            const int d = palette[k] - block[i * 4 + 3];
-            if (d * d < bestError)
-                bestError = d * d, best = k;
-        }
-        error += bestError;
-        indices |= static_cast<std::uint64_t>(best) << (3 * i);
-    }
-    return {error, indices};
-}
-
-// libsquish takes the alpha endpoints from the block's extremes; endpoints moved a little inwards
-// often fit the values between better. Keeps squish's block unless a search near the extremes wins.
-void refineAlphaDxt5(const squish::u8* block, int mask, std::uint8_t* out) {
-    int low = 255, high = 0;
-    for (int i = 0; i < 16; ++i)
-        if (mask & (1 << i)) {
-            low = std::min<int>(low, block[i * 4 + 3]);
-            high = std::max<int>(high, block[i * 4 + 3]);
-        }
-    if (high - low < 8)
-        return;
-    auto [bestError, bestIndices] = fitAlpha(block, mask, out[0], out[1]);
-    int bestA0 = out[0], bestA1 = out[1];
-    constexpr int kReach = 6;
-    for (int a0 = high; a0 >= std::max(low + 1, high - kReach); --a0)
-        for (int a1 = low; a1 <= std::min(a0 - 1, low + kReach); ++a1) {
-            const auto [error, indices] = fitAlpha(block, mask, a0, a1);
-            if (error < bestError)
-                bestError = error, bestIndices = indices, bestA0 = a0, bestA1 = a1;
-        }
-    out[0] = static_cast<std::uint8_t>(bestA0);
-    out[1] = static_cast<std::uint8_t>(bestA1);
-    for (int b = 0; b < 6; ++b)
-        out[2 + b] = static_cast<std::uint8_t>(bestIndices >> (8 * b));
-}
-
-long colourError(const squish::u8* block, int mask, const std::uint8_t* compressed, int flags) {
-    squish::u8 decoded[64];
-    squish::Decompress(decoded, compressed, flags);
-    long error = 0;
-    for (int i = 0; i < 16; ++i)
-        if (mask & (1 << i))
-            for (int c = 0; c < 3; ++c) {
-                const int d = decoded[i * 4 + c] - block[i * 4 + c];
-                error += d * d;
-            }
-    return error;
-}
-
-// The iterative cluster fit is not always the better one; the plain one is cheap beside it.
-void compressColourBestOf(const squish::u8* block, int mask, std::uint8_t* target, int flags) {
-    squish::CompressMasked(block, mask, target, flags);
-    std::uint8_t plain[16];
-    squish::CompressMasked(block, mask, plain,
-                           (flags & ~squish::kColourIterativeClusterFit) | squish::kColourClusterFit);
-    const std::size_t size = (flags & squish::kDxt1) ? 8 : 16;
-    if (colourError(block, mask, plain, flags) < colourError(block, mask, target, flags))
-        std::copy_n(plain, size, target);
 }
 
 void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
                     std::uint32_t height, std::size_t by, std::span<std::uint8_t> out) {
     const std::uint32_t blocksX = std::max(1u, (width + 3) / 4);
     const std::size_t blockBytes = d3d::formatInfo(format)->blockBytes;
-    const int flags = squishFlags(format);
+    const AlphaHalf alpha = alphaHalf(format);
     const bool premultiply = premultiplied(format);
+    const std::uint32_t y0 = static_cast<std::uint32_t>(by) * 4;
+    const std::uint32_t rows = std::min(4u, height - y0);
+    // Flat areas repeat the block before: the fits depend on nothing but the texels and the mask.
+    std::uint8_t previous[64];
+    unsigned previousMask = 0;
+    const std::uint8_t* previousTarget = nullptr;
     for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
-        squish::u8 block[64] = {};
-        int mask = 0; // texels past the level's edge take no part
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) {
-                const std::uint32_t x = bx * 4 + i, y = static_cast<std::uint32_t>(by) * 4 + j;
-                if (x >= width || y >= height)
-                    continue;
-                mask |= 1 << (j * 4 + i);
-                const std::uint8_t* p = &rgba[(std::size_t{y} * width + x) * 4];
-                squish::u8* q = &block[(j * 4 + i) * 4];
-                for (int c = 0; c < 4; ++c)
-                    q[c] = p[c];
-                if (premultiply)
-                    for (int c = 0; c < 3; ++c)
-                        q[c] = static_cast<squish::u8>((p[c] * p[3] + 127) / 255);
-            }
+        // Texels past the level's edge take no part.
+        const std::uint32_t columns = std::min(4u, width - bx * 4);
+        std::uint8_t block[64] = {};
+        unsigned mask = 0;
+        for (std::uint32_t j = 0; j < rows; ++j) {
+            std::copy_n(&rgba[(std::size_t{y0 + j} * width + bx * 4) * 4], columns * 4, &block[j * 16]);
+            mask |= ((1u << columns) - 1) << (j * 4);
+        }
+        if (premultiply)
+            for (std::uint8_t* q = block; q < block + 64; q += 4)
+                for (int c = 0; c < 3; ++c)
+                    q[c] = static_cast<std::uint8_t>((q[c] * q[3] + 127) / 255);
         std::uint8_t* target = &out[(by * blocksX + bx) * blockBytes];
-        compressColourBestOf(block, mask, target, flags);
-        if (flags & squish::kDxt5)
-            refineAlphaDxt5(block, mask, target);
+        if (previousTarget && mask == previousMask && std::memcmp(block, previous, 64) == 0) {
+            std::memcpy(target, previousTarget, blockBytes);
+            continue;
+        }
+        std::memcpy(previous, block, 64);
+        previousMask = mask;
+        previousTarget = target;
+        if (alpha == AlphaHalf::fourBits)
+            encodeAlphaBlockDxt3(block, target);
+        else if (alpha == AlphaHalf::interpolated)
+            encodeAlphaBlockDxt5(block, mask, target);
+        encodeColourBlock(block, mask, alpha == AlphaHalf::none, alpha == AlphaHalf::none ? target : target + 8);
     }
 }
 

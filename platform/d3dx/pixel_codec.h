@@ -7,8 +7,8 @@
 namespace d3dx {
 
 // One level between four-byte RGBA pixels (rows top first) and a texture format's bytes. DXT goes
-// through libsquish's cluster fit, blocks spread over all cores; DXT2 and DXT4 hold premultiplied
-// colour; A1R5G5B5 cuts alpha at half.
+// through our block fits (colour_block_fit, alpha_block_fit), blocks spread over the cores the
+// process may use; DXT2 and DXT4 hold premultiplied colour; A1R5G5B5 cuts alpha at half.
 void encodeLevel(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
                  std::uint32_t height, std::span<std::uint8_t> out);
 // Several levels at once, so that the blocks of small levels share the cores with the large ones.

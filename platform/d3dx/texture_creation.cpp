@@ -8,7 +8,9 @@
 #include "platform/win/file_system.h"
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <thread>
 
 namespace d3dx {
 namespace {
@@ -103,33 +105,46 @@ void applyColourKey(Image& image, std::uint32_t key) {
 }
 
 // Fills the texture's levels: stored DDS levels of the same format and size are copied as they are;
-// every other level is made from the picture and encoded.
+// every other level is made from the picture and encoded. The top level is encoded while the chain
+// is built, so that the chain's serial stretches (allocations, the small levels) leave no core idle.
 void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, std::uint32_t mipFilter) {
     const d3d::Format format = texture.format();
     const bool sameSize = top.width == source.top.width && top.height == source.top.height;
     std::uint32_t stored = 0;
     if (source.dds && source.dds->format == format && sameSize)
         stored = static_cast<std::uint32_t>(source.dds->levels.size());
-    // A DDS file that holds every level needs none made.
-    const std::vector<Image> chain =
-        stored >= texture.levelCount()
-            ? std::vector<Image>{}
-            : buildMipChain(top, texture.levelCount(),
-                            mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
-    std::vector<LevelToEncode> toEncode;
     std::vector<d3d::LockedRect> locks(texture.levelCount());
+    std::vector<std::span<std::uint8_t>> levelBytes;
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i) {
         texture.lockRect(i, &locks[i]);
         d3d::SurfaceDesc desc;
         texture.getLevelDesc(i, &desc);
-        const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(locks[i].bits), desc.size);
-        if (i < stored) {
-            std::memcpy(out.data(), source.dds->levels[i].data(), desc.size);
-            continue;
-        }
-        const Image& level = i == 0 ? top : chain[i - 1];
-        toEncode.push_back({level.rgba, level.width, level.height, out});
+        levelBytes.emplace_back(static_cast<std::uint8_t*>(locks[i].bits), desc.size);
+        if (i < stored)
+            std::memcpy(levelBytes[i].data(), source.dds->levels[i].data(), desc.size);
     }
+    std::vector<Image> chain;
+    std::exception_ptr topFailure;
+    {
+        std::jthread topEncoding;
+        if (stored == 0)
+            topEncoding = std::jthread([&] {
+                try {
+                    encodeLevel(format, top.rgba, top.width, top.height, levelBytes[0]);
+                } catch (...) { // handed to the caller, as if encoded here
+                    topFailure = std::current_exception();
+                }
+            });
+        // A DDS file that holds every level needs none made.
+        if (stored < texture.levelCount())
+            chain = buildMipChain(top, texture.levelCount(),
+                                  mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
+    }
+    if (topFailure)
+        std::rethrow_exception(topFailure);
+    std::vector<LevelToEncode> toEncode;
+    for (std::uint32_t i = std::max(1u, stored); i < texture.levelCount(); ++i)
+        toEncode.push_back({chain[i - 1].rgba, chain[i - 1].width, chain[i - 1].height, levelBytes[i]});
     encodeLevels(format, toEncode);
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i)
         texture.unlockRect(i);

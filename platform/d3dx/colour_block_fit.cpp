@@ -1,0 +1,404 @@
+#include "platform/d3dx/colour_block_fit.h"
+#include "platform/d3dx/block_palette.h"
+#include "platform/d3dx/partition_search.h"
+#include "platform/d3dx/single_colour_fit.h"
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace d3dx {
+namespace {
+
+constexpr int kGridTop[3] = {31, 63, 31};
+constexpr float kToGrid[3] = {31.f / 255, 63.f / 255, 31.f / 255};
+
+// The distinct colours of the texels that take part, in the order they first appear, with how
+// many texels have each. Only the first `count` entries are filled.
+struct Colours {
+    int count = 0;
+    int texels = 0;
+    unsigned taking = 0;      // texels with a colour of the block
+    unsigned transparent = 0; // texels that decode transparent
+    std::array<Rgb, 16> colour;
+    std::array<std::array<float, 3>, 16> grid; // the colour in grid units
+    std::array<int, 16> weight;
+    std::array<std::uint8_t, 16> ofTexel; // the colour of each taking texel
+};
+
+Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
+    Colours colours;
+    // Texels as words whose alpha byte is masked off, for comparing colours.
+    static constexpr std::uint8_t kColourBytes[4] = {255, 255, 255, 0};
+    std::uint32_t colourBits, rgb[16];
+    std::memcpy(&colourBits, kColourBytes, 4);
+    std::memcpy(rgb, rgba, 64);
+    unsigned opaque = 0;
+    for (int t = 0; t < 16; ++t) {
+        rgb[t] &= colourBits;
+        opaque |= unsigned{!transparentBelowHalf || rgba[4 * t + 3] >= 128} << t;
+    }
+    colours.taking = mask & opaque;
+    colours.transparent = mask & ~opaque;
+    colours.texels = std::popcount(colours.taking);
+    if (colours.texels == 0)
+        return colours;
+    // Blocks of one colour are common and cheap: a first look for them.
+    const int first = std::countr_zero(colours.taking);
+    const std::uint32_t reference = rgb[first];
+    std::uint32_t differing = 0;
+    for (int t = 0; t < 16; ++t)
+        differing |= (rgb[t] ^ reference) & (0u - (colours.taking >> t & 1));
+    int firstTexelOf[16]; // where each distinct colour first appears
+    if (differing == 0) {
+        colours.ofTexel.fill(0);
+        colours.count = 1;
+        colours.weight[0] = colours.texels;
+        firstTexelOf[0] = first;
+    } else {
+        for (int t = first; t < 16; ++t) {
+            if (!(colours.taking >> t & 1))
+                continue;
+            int u = 0;
+            while (u < colours.count && rgb[firstTexelOf[u]] != rgb[t])
+                ++u;
+            if (u == colours.count) {
+                firstTexelOf[u] = t;
+                colours.weight[u] = 0;
+                ++colours.count;
+            }
+            ++colours.weight[u];
+            colours.ofTexel[t] = static_cast<std::uint8_t>(u);
+        }
+    }
+    for (int u = 0; u < colours.count; ++u) {
+        const std::uint8_t* p = rgba + 4 * firstTexelOf[u];
+        colours.colour[u] = {p[0], p[1], p[2]};
+        for (int c = 0; c < 3; ++c)
+            colours.grid[u][c] = static_cast<float>(colours.colour[u][c]) * kToGrid[c];
+    }
+    return colours;
+}
+
+struct ColourFit {
+    std::uint16_t c0 = 0, c1 = 0;
+    bool threeColour = false;
+    std::array<std::uint8_t, 16> index{}; // palette entry per distinct colour
+    int error = INT_MAX;                  // squared error the decoder's palette gives, over the texels
+};
+
+// Each colour to its nearest entry of the palette the decoder makes of these endpoints.
+ColourFit indexColours(const Colours& colours, std::uint16_t c0, std::uint16_t c1, bool threeColour) {
+    const std::array<Rgb, 4> palette = colourPalette(c0, c1, threeColour);
+    const int entries = threeColour ? 3 : 4; // the fourth is transparent
+    ColourFit fit{c0, c1, threeColour, {}, 0};
+    for (int u = 0; u < colours.count; ++u) {
+        int best = INT_MAX;
+        for (int k = 0; k < entries; ++k) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += (palette[k][c] - colours.colour[u][c]) * (palette[k][c] - colours.colour[u][c]);
+            if (d < best)
+                best = d, fit.index[u] = static_cast<std::uint8_t>(k);
+        }
+        fit.error += best * colours.weight[u];
+    }
+    return fit;
+}
+
+int roundToGrid(float value, int c) {
+    return static_cast<int>(std::clamp(value, 0.f, float(kGridTop[c])) + 0.5f);
+}
+
+// The least-squares endpoints for colours on these entries, rounded to the 5:6:5 grid.
+std::pair<std::uint16_t, std::uint16_t> fitEndpoints(const Colours& colours, const std::array<std::uint8_t, 16>& index,
+                                                     bool threeColour) {
+    // Sums per entry first: the entries' weights are all the fit needs of the colours.
+    float weightOn[4] = {}, sumOn[4][3] = {};
+    for (int u = 0; u < colours.count; ++u) {
+        weightOn[index[u]] += static_cast<float>(colours.weight[u]);
+        for (int c = 0; c < 3; ++c)
+            sumOn[index[u]][c] += static_cast<float>(colours.weight[u]) * colours.grid[u][c];
+    }
+    static constexpr float kAlphaFour[4] = {1, 0, 2.f / 3, 1.f / 3}, kAlphaThree[4] = {1, 0, 0.5f, 0};
+    float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
+    for (int k = 0; k < 4; ++k) {
+        const float alpha = (threeColour ? kAlphaThree : kAlphaFour)[k], beta = 1 - alpha;
+        aa += weightOn[k] * alpha * alpha;
+        bb += weightOn[k] * beta * beta;
+        ab += weightOn[k] * alpha * beta;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += alpha * sumOn[k][c];
+            bx[c] += beta * sumOn[k][c];
+        }
+    }
+    const float det = aa * bb - ab * ab;
+    int e0[3], e1[3];
+    for (int c = 0; c < 3; ++c) {
+        if (det > 1e-3f) {
+            e0[c] = roundToGrid((ax[c] * bb - bx[c] * ab) / det, c);
+            e1[c] = roundToGrid((bx[c] * aa - ax[c] * ab) / det, c);
+        } else { // every colour on one entry: both endpoints at the mean
+            e0[c] = e1[c] = roundToGrid((ax[c] + bx[c]) / static_cast<float>(colours.texels), c);
+        }
+    }
+    return {pack565(e0[0], e0[1], e0[2]), pack565(e1[0], e1[1], e1[2])};
+}
+
+// Refits the endpoints to the entries the colours took and indexes again, while that lowers the
+// error the decoder's palette gives.
+ColourFit refine(const Colours& colours, ColourFit fit) {
+    for (int round = 0; round < 4; ++round) {
+        const auto [c0, c1] = fitEndpoints(colours, fit.index, fit.threeColour);
+        if (c0 == fit.c0 && c1 == fit.c1)
+            break;
+        const ColourFit next = indexColours(colours, c0, c1, fit.threeColour);
+        if (next.error >= fit.error)
+            break;
+        fit = next;
+    }
+    return fit;
+}
+
+// The colours sorted along the direction in which they spread most, with running sums in grid units.
+struct AxisOrder {
+    std::array<int, 16> colour{}; // distinct colours in order
+    float sum[3][17] = {};        // of the first t colours, each times its count
+    float weight[17] = {};
+};
+
+std::array<float, 3> principalAxis(const Colours& colours) {
+    if (colours.count == 2) // the line through both
+        return {static_cast<float>(colours.colour[1][0] - colours.colour[0][0]),
+                static_cast<float>(colours.colour[1][1] - colours.colour[0][1]),
+                static_cast<float>(colours.colour[1][2] - colours.colour[0][2])};
+    float mean[3] = {};
+    for (int u = 0; u < colours.count; ++u)
+        for (int c = 0; c < 3; ++c)
+            mean[c] += static_cast<float>(colours.weight[u] * colours.colour[u][c]);
+    for (float& m : mean)
+        m /= static_cast<float>(colours.texels);
+    float cov[3][3] = {};
+    for (int u = 0; u < colours.count; ++u) {
+        float d[3];
+        for (int c = 0; c < 3; ++c)
+            d[c] = static_cast<float>(colours.colour[u][c]) - mean[c];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                cov[r][c] += static_cast<float>(colours.weight[u]) * d[r] * d[c];
+    }
+    // Power iteration from the column of the channel that varies most.
+    int widest = 0;
+    for (int c = 1; c < 3; ++c)
+        if (cov[c][c] > cov[widest][widest])
+            widest = c;
+    std::array<float, 3> axis{cov[0][widest], cov[1][widest], cov[2][widest]};
+    for (int i = 0; i < 8; ++i) {
+        std::array<float, 3> next{};
+        for (int r = 0; r < 3; ++r)
+            next[r] = cov[r][0] * axis[0] + cov[r][1] * axis[1] + cov[r][2] * axis[2];
+        const float largest = std::max({std::abs(next[0]), std::abs(next[1]), std::abs(next[2])});
+        if (largest == 0)
+            break;
+        for (int r = 0; r < 3; ++r)
+            axis[r] = next[r] / largest;
+    }
+    return axis;
+}
+
+AxisOrder orderAlongAxis(const Colours& colours) {
+    const std::array<float, 3> axis = principalAxis(colours);
+    AxisOrder order;
+    float key[16];
+    for (int u = 0; u < colours.count; ++u) {
+        const float k = axis[0] * static_cast<float>(colours.colour[u][0]) +
+                        axis[1] * static_cast<float>(colours.colour[u][1]) +
+                        axis[2] * static_cast<float>(colours.colour[u][2]);
+        int i = u;
+        for (; i > 0 && key[i - 1] > k; --i) {
+            key[i] = key[i - 1];
+            order.colour[i] = order.colour[i - 1];
+        }
+        key[i] = k;
+        order.colour[i] = u;
+    }
+    for (int t = 0; t < colours.count; ++t) {
+        const int u = order.colour[t];
+        const float w = static_cast<float>(colours.weight[u]);
+        for (int c = 0; c < 3; ++c)
+            order.sum[c][t + 1] = order.sum[c][t] + w * colours.grid[u][c];
+        order.weight[t + 1] = order.weight[t] + w;
+    }
+    return order;
+}
+
+// The last vector of candidates reads up to kCandidateLanes - 1 entries past them.
+void padCandidates(CutCandidates& candidates) {
+    for (int p = candidates.count; p < candidates.count + kCandidateLanes - 1; ++p) {
+        for (auto& channel : candidates.alphaX)
+            channel[p] = 0;
+        candidates.alphaAlpha[p] = candidates.betaBeta[p] = candidates.alphaBeta[p] = 0;
+        candidates.penalty[p] = 1e30f;
+    }
+}
+
+// Four entries in the order of their weights: run 0 on the first endpoint (alpha 1), run 1 at two
+// thirds, run 2 at one third, run 3 on the second endpoint. Cuts i <= j <= k; the first cut's
+// share of the sums is over the runs it ends, a candidate's over the runs its cuts j and k end.
+struct Partition {
+    std::array<std::uint8_t, 16> index{}; // entry per distinct colour
+    float estimate = 0;                   // the search's error, comparable between the modes
+};
+
+Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order) {
+    const int m = colours.count;
+    const float n = order.weight[m];
+    float third[3][17], weightThird[17], weightNinth[17];
+    for (int t = 0; t <= m; ++t) {
+        for (int c = 0; c < 3; ++c)
+            third[c][t] = order.sum[c][t] / 3;
+        weightThird[t] = order.weight[t] / 3;
+        weightNinth[t] = order.weight[t] / 9;
+    }
+    CutCandidates candidates;
+    std::array<FirstCut, 17> firstCuts;
+    int p = 0;
+    for (int j = 0; j <= m; ++j) {
+        firstCuts[j] = {{third[0][j], third[1][j], third[2][j]}, 5 * weightNinth[j], -weightNinth[j],
+                        -2 * weightNinth[j], p};
+        for (int k = j; k <= m; ++k, ++p) {
+            for (int c = 0; c < 3; ++c)
+                candidates.alphaX[c][p] = third[c][j] + third[c][k];
+            candidates.alphaAlpha[p] = weightThird[j] + weightNinth[k];
+            candidates.betaBeta[p] = n - weightThird[j] - 5 * weightNinth[k];
+            candidates.alphaBeta[p] = 2 * weightNinth[k];
+            candidates.penalty[p] = 0;
+        }
+    }
+    candidates.count = p;
+    padCandidates(candidates);
+    const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
+    const ChosenPartition chosen = searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n);
+    int j = 0;
+    while (j < m && firstCuts[j + 1].firstCandidate <= chosen.candidate)
+        ++j;
+    const int i = chosen.firstCut, k = j + chosen.candidate - firstCuts[j].firstCandidate;
+    Partition partition{{}, chosen.error};
+    for (int t = 0; t < m; ++t)
+        partition.index[order.colour[t]] = t < i ? 0 : t < j ? 2 : t < k ? 3 : 1;
+    return partition;
+}
+
+// Three entries: run 0 on the first endpoint, run 1 at the midpoint, run 2 on the second. Cuts i <= j.
+Partition bestThreeEntryPartition(const Colours& colours, const AxisOrder& order) {
+    const int m = colours.count;
+    const float n = order.weight[m];
+    CutCandidates candidates;
+    std::array<FirstCut, 17> firstCuts;
+    for (int j = 0; j <= m; ++j) {
+        const float wj = order.weight[j];
+        firstCuts[j] = {{order.sum[0][j] / 2, order.sum[1][j] / 2, order.sum[2][j] / 2},
+                        3 * wj / 4, -wj / 4, -wj / 4, j};
+        for (int c = 0; c < 3; ++c)
+            candidates.alphaX[c][j] = order.sum[c][j] / 2;
+        candidates.alphaAlpha[j] = wj / 4;
+        candidates.betaBeta[j] = (4 * n - 3 * wj) / 4;
+        candidates.alphaBeta[j] = wj / 4;
+        candidates.penalty[j] = 0;
+    }
+    candidates.count = m + 1;
+    padCandidates(candidates);
+    const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
+    const ChosenPartition chosen = searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n);
+    Partition partition{{}, chosen.error};
+    for (int t = 0; t < m; ++t)
+        partition.index[order.colour[t]] = t < chosen.firstCut ? 0 : t < chosen.candidate ? 2 : 1;
+    return partition;
+}
+
+// The partition's endpoints, on the decoder's palette, refined.
+ColourFit fitPartition(const Colours& colours, const Partition& partition, bool threeColour) {
+    const auto [c0, c1] = fitEndpoints(colours, partition.index, threeColour);
+    return refine(colours, indexColours(colours, c0, c1, threeColour));
+}
+
+ColourFit singleColourFit(const Colours& colours, bool threeColour) {
+    const SingleColourFit single = fitSingleColour(colours.colour[0], threeColour);
+    ColourFit fit{single.c0, single.c1, threeColour, {}, single.error * colours.texels};
+    fit.index[0] = 2;
+    return fit;
+}
+
+// Bit t of a texel mask to bit 2t: the low bit of that texel's entry.
+std::uint32_t spreadToPairs(unsigned mask) {
+    std::uint32_t spread = mask & 0xFFFF;
+    spread = (spread | spread << 8) & 0x00FF00FF;
+    spread = (spread | spread << 4) & 0x0F0F0F0F;
+    spread = (spread | spread << 2) & 0x33333333;
+    return (spread | spread << 1) & 0x55555555;
+}
+
+// Endpoint order tells the decoder the mode: c0 > c1 four colours, otherwise three.
+void writeBlock(const ColourFit& fit, const Colours& colours, std::uint8_t* out) {
+    std::uint16_t c0 = fit.c0, c1 = fit.c1;
+    std::array<std::uint8_t, 4> entry{0, 1, 2, 3};
+    if (!fit.threeColour && c0 < c1) {
+        std::swap(c0, c1);
+        entry = {1, 0, 3, 2};
+    } else if (!fit.threeColour && c0 == c1) {
+        entry = {0, 0, 0, 0}; // reads as three colours, whose first entries are all this one
+    } else if (fit.threeColour && c0 > c1) {
+        std::swap(c0, c1);
+        entry = {1, 0, 2, 3};
+    }
+    std::uint32_t indices = spreadToPairs(colours.transparent) * 3;
+    if (colours.count == 1) {
+        indices |= spreadToPairs(colours.taking) * entry[fit.index[0]];
+    } else {
+        for (int t = 0; t < 16; ++t)
+            if (colours.taking >> t & 1)
+                indices |= std::uint32_t{entry[fit.index[colours.ofTexel[t]]]} << (2 * t);
+    }
+    const std::uint32_t words[2] = {std::uint32_t{c0} | std::uint32_t{c1} << 16, indices};
+    for (int b = 0; b < 8; ++b)
+        out[b] = static_cast<std::uint8_t>(words[b / 4] >> (8 * (b % 4)));
+}
+
+} // namespace
+
+void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf, std::uint8_t* out) {
+    const Colours colours = gatherColours(rgba, mask, transparentBelowHalf);
+    const bool anyTransparent = colours.transparent != 0;
+    ColourFit fit; // no colour at all: three-colour block, the transparent texels on entry 3
+    fit.threeColour = true;
+    if (colours.count == 1) {
+        if (!anyTransparent)
+            fit = singleColourFit(colours, false);
+        if (transparentBelowHalf) {
+            const ColourFit three = singleColourFit(colours, true);
+            if (three.error < fit.error)
+                fit = three;
+        }
+    } else if (colours.count > 1) {
+        // Three colours only where the search expects them to do better, as it does for four.
+        const AxisOrder order = orderAlongAxis(colours);
+        Partition four;
+        if (!anyTransparent) {
+            four = bestFourEntryPartition(colours, order);
+            fit = fitPartition(colours, four, false);
+        }
+        if (transparentBelowHalf && fit.error > 0) {
+            const Partition three = bestThreeEntryPartition(colours, order);
+            if (anyTransparent || three.estimate < four.estimate) {
+                const ColourFit threeFit = fitPartition(colours, three, true);
+                if (threeFit.error < fit.error)
+                    fit = threeFit;
+            }
+        }
+    }
+    writeBlock(fit, colours, out);
+}
+
+} // namespace d3dx

@@ -1,0 +1,108 @@
+#include "platform/d3dx/partition_search.h"
+#include <limits>
+
+namespace d3dx {
+namespace {
+
+using Floats = float __attribute__((vector_size(4 * kCandidateLanes)));
+using Ints = int __attribute__((vector_size(4 * kCandidateLanes)));
+using Longs = long long __attribute__((vector_size(4 * kCandidateLanes)));
+// For loads at any float's address (as the intrinsics' own unaligned types are declared).
+using UnalignedFloats = float __attribute__((vector_size(4 * kCandidateLanes), aligned(4), may_alias));
+const UnalignedFloats* lanesAt(const float* p) {
+    return reinterpret_cast<const UnalignedFloats*>(p);
+}
+
+constexpr float kGridTop[3] = {31, 63, 31};
+// Squared size of one grid step in 8-bit units, so that the channels' errors add up uniformly.
+constexpr float kStepSquared[3] = {(255.f / 31) * (255.f / 31), (255.f / 63) * (255.f / 63),
+                                   (255.f / 31) * (255.f / 31)};
+// Adding and taking away 2^23 rounds a float in [0, 2^23) to the nearest integer.
+constexpr float kRounder = 8388608.f;
+
+} // namespace
+
+// Per partition, with sums A = sum(alpha^2), B = sum(beta^2), C = sum(alpha beta), X = sum(alpha x)
+// and T = sum(x) per channel (so sum(beta x) = T - X, and A + 2C + B is the colour count n), the
+// least-squares endpoints are a = (X (B + C) - T C) / D and b = (T A - X (A + C)) / D with
+// D = AB - C^2. Their error, sum(x^2) - (n X^2 - 2 T (A + C) X + T^2 A) / D, bounds the error of
+// the rounded endpoints from below: most partitions end at that bound.
+// Vectors are only ever held in variables of this function, never passed by value: functions of
+// another target would take them differently.
+__attribute__((target_clones("avx2", "default"))) ChosenPartition
+searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts, const float (&total)[3],
+                 float colourCount) {
+    float squaredTotals = 0, totalTerm[3], countTerm[3];
+    for (int c = 0; c < 3; ++c) {
+        squaredTotals += kStepSquared[c] * total[c] * total[c];
+        totalTerm[c] = 2 * kStepSquared[c] * total[c];
+        countTerm[c] = colourCount * kStepSquared[c];
+    }
+    Ints lane;
+    for (int l = 0; l < kCandidateLanes; ++l)
+        lane[l] = l;
+    Floats bestError = Floats{} + std::numeric_limits<float>::max();
+    Floats leastError = bestError; // the least of bestError's lanes, in every lane
+    Ints bestId{};                 // first cut * 256 + candidate
+    for (int f = 0; f < static_cast<int>(firstCuts.size()); ++f) {
+        const FirstCut& cut = firstCuts[f];
+        for (int p = cut.firstCandidate; p < candidates.count; p += kCandidateLanes) {
+            const Floats alphaAlpha = *lanesAt(&candidates.alphaAlpha[p]) + cut.alphaAlpha;
+            const Floats betaBeta = *lanesAt(&candidates.betaBeta[p]) + cut.betaBeta;
+            const Floats alphaBeta = *lanesAt(&candidates.alphaBeta[p]) + cut.alphaBeta;
+            const Floats det = alphaAlpha * betaBeta - alphaBeta * alphaBeta;
+            // With every colour on one weight there are no unique endpoints: both go to zero, a
+            // real (poor) fit, and the division stays away from zero.
+            const Ints solvable = det > 1e-3f;
+            const Floats one = Floats{} + 1.f;
+            Floats inverse = one / (solvable ? det : one);
+            inverse = solvable ? inverse : Floats{};
+            const Floats alphaSide = alphaAlpha + alphaBeta;
+            Floats ax[3];
+            Floats fitted = squaredTotals * alphaAlpha;
+            for (int c = 0; c < 3; ++c) {
+                ax[c] = *lanesAt(&candidates.alphaX[c][p]) + cut.alphaX[c];
+                fitted += ax[c] * (countTerm[c] * ax[c] - totalTerm[c] * alphaSide);
+            }
+            const Floats penalty = *lanesAt(&candidates.penalty[p]);
+            const Longs open = Longs(penalty - fitted * inverse < leastError);
+            if (!(open[0] | open[1] | open[2] | open[3]))
+                continue;
+            const Floats toA = (betaBeta + alphaBeta) * inverse, totalToA = alphaBeta * inverse;
+            const Floats totalToB = alphaAlpha * inverse, toB = alphaSide * inverse;
+            const Floats twoAlphaBeta = alphaBeta + alphaBeta;
+            Floats error = penalty;
+            for (int c = 0; c < 3; ++c) {
+                Floats a = ax[c] * toA - total[c] * totalToA;
+                Floats b = total[c] * totalToB - ax[c] * toB;
+                a = a > 0.f ? a : Floats{};
+                a = a < kGridTop[c] ? a : Floats{} + kGridTop[c];
+                b = b > 0.f ? b : Floats{};
+                b = b < kGridTop[c] ? b : Floats{} + kGridTop[c];
+                a = (a + kRounder) - kRounder;
+                b = (b + kRounder) - kRounder;
+                // sum((alpha a + beta b - x)^2) without the constant sum(x^2)
+                const Floats twoX = ax[c] + ax[c];
+                error += kStepSquared[c] * (a * (alphaAlpha * a + twoAlphaBeta * b - twoX) +
+                                            b * (betaBeta * b + twoX - 2 * total[c]));
+            }
+            const Ints better = error < bestError;
+            bestError = better ? error : bestError;
+            bestId = better ? (Ints{} + (f * 256 + p)) + lane : bestId;
+            Floats least = bestError;
+            Floats swapped = __builtin_shufflevector(least, least, 4, 5, 6, 7, 0, 1, 2, 3);
+            least = swapped < least ? swapped : least;
+            swapped = __builtin_shufflevector(least, least, 2, 3, 0, 1, 6, 7, 4, 5);
+            least = swapped < least ? swapped : least;
+            swapped = __builtin_shufflevector(least, least, 1, 0, 3, 2, 5, 4, 7, 6);
+            leastError = swapped < least ? swapped : least;
+        }
+    }
+    int best = 0;
+    for (int l = 1; l < kCandidateLanes; ++l)
+        if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestId[l] < bestId[best]))
+            best = l;
+    return {bestId[best] / 256, bestId[best] % 256, bestError[best]};
+}
+
+} // namespace d3dx
