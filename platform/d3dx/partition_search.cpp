@@ -7,8 +7,9 @@ namespace {
 using Floats = float __attribute__((vector_size(4 * kCandidateLanes)));
 using Ints = int __attribute__((vector_size(4 * kCandidateLanes)));
 using Longs = long long __attribute__((vector_size(4 * kCandidateLanes)));
-// For loads at any float's address (as the intrinsics' own unaligned types are declared).
-using UnalignedFloats = float __attribute__((vector_size(4 * kCandidateLanes), aligned(4), may_alias));
+// For loads at any float's address (as the intrinsics' own unaligned types are declared). A typedef:
+// clang drops the lowered alignment from an alias declaration.
+typedef float UnalignedFloats __attribute__((vector_size(4 * kCandidateLanes), aligned(4), may_alias));
 const UnalignedFloats* lanesAt(const float* p) {
     return reinterpret_cast<const UnalignedFloats*>(p);
 }
