@@ -9,7 +9,9 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLK_SANITIZE=ON -DLK_BENCH=OFF >/dev/null
 cmake --build build-test -j "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# No tracking of dynamic TLS: a GL driver library unloaded again can leave a stale slot behind that
+# the leak check would read and die on.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=xcb

@@ -169,7 +169,7 @@ const Pictures& pictures() {
 }
 
 std::filesystem::path lackora() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "editor" / "lackora";
+    return std::filesystem::path(LK_BINARY_DIR) / "bin" / "lackora";
 }
 
 // Runs lackora --convert in a child and returns its peak resident bytes, or -1 when it failed.

@@ -1,7 +1,9 @@
 // From a 1024x1024 picture saved on disk (written beside, then renamed over the old one, as painting
 // programs save) to the rebuilt preview on the screen of Lackora's window: plain, and in the
-// compressed view as DXT1 and DXT5 (the conversion runs after the save). In the same run, the
-// conversion of the same picture as `lackora --convert` does it. Run under a display (xvfb-run).
+// compressed view as DXT1 and DXT5. Before each save of the compressed runs the same picture is
+// converted as `lackora --convert` does it, so that the conversion's time and the reload's time
+// beyond it come from the same run. Waiting for the window blocks, so that on one core
+// (`taskset -c 0`) the conversion's thread has the core. Run under a display (xvfb-run).
 #include "editor/app_form.h"
 #include "editor/app_frame_wnd.h"
 #include "editor/app_win_app.h"
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -61,6 +64,11 @@ void saveAsAnEditorDoes(const fs::path& path, const std::vector<std::uint8_t>& b
     std::ofstream(temporary, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
     fs::rename(temporary, path);
+}
+
+// Each benchmark's own peak: the process's high-water mark is set back to what it holds now.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void setPeakMemory(benchmark::State& state) {
@@ -113,24 +121,22 @@ public:
             }
         return nullptr;
     }
-    // Runs the events until the roof's top level holds these bytes and a frame with it has been
-    // presented.
+    // Runs the events until the roof's top level holds these bytes and a frame drawn with it has
+    // been presented (a rebuild asks for the redraw after loading its textures; the frame that draws
+    // it presents). Between events the thread sleeps.
     void waitForRoof(const std::vector<std::uint8_t>& topLevel) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const d3d::Texture* now = roof();
-            if (now && std::ranges::equal(now->levelBytes(0), topLevel) && !form().redrawNeeded())
-                break;
+            if (now && !form().redrawNeeded() && std::ranges::equal(now->levelBytes(0), topLevel))
+                return;
             if (std::chrono::steady_clock::now() > deadline) {
                 std::fprintf(stderr, "the roof did not change: format %d, conversions pending %d\n",
                              now ? static_cast<int>(now->format()) : 0, form().conversionsPending());
                 std::abort();
             }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        const int frames = app.framesRendered();
-        while (app.framesRendered() == frames)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
 
     CAppWinApp app;
@@ -165,34 +171,18 @@ std::vector<std::uint8_t> shownTopLevel(int index, std::optional<d3d::Format> co
     return bytes;
 }
 
-void savedToShown(benchmark::State& state, const char* format, std::optional<d3d::Format> converted) {
-    const std::vector<std::uint8_t> shown[2] = {shownTopLevel(0, converted), shownTopLevel(1, converted)};
-    Window window(format);
-    window.waitForRoof(shownTopLevel(0, std::nullopt));
-    if (converted) {
-        window.app.mainWindow()->action(ID_COMPRESSED_VIEW)->trigger();
-        window.waitForRoof(shown[0]);
-    }
-    int next = 1;
-    for (auto _ : state) {
-        saveAsAnEditorDoes(window.picture, version(next));
-        window.waitForRoof(shown[next]);
-        next = 1 - next;
-    }
-    setPeakMemory(state);
-}
-
 // The picture alone in a folder of its own, as a texture entry.
 class LoosePicture {
 public:
     LoosePicture() : folder_(fs::temp_directory_path() / ("lk-convert-" + std::to_string(getpid()))) {
         fs::create_directories(folder_);
-        saveAsAnEditorDoes(folder_ / "dach.png", version(0));
+        save(0);
         entry.id = 1002;
         entry.file = win::fromNative((folder_ / "dach.png").string());
         target = win::fromNative((folder_ / "1002.dds").string());
     }
     ~LoosePicture() { fs::remove_all(folder_); }
+    void save(int index) { saveAsAnEditorDoes(folder_ / "dach.png", version(index)); }
 
     TextureEntry entry;
     std::string target;
@@ -201,29 +191,91 @@ private:
     fs::path folder_;
 };
 
-// What `lackora --convert` does.
-void convert(benchmark::State& state, const char* format) {
-    const LoosePicture picture;
-    for (auto _ : state)
-        if (convertPicture(picture.entry, nullptr, picture.target, format) != ConversionResult::converted)
-            std::abort();
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of all the process's threads, in seconds.
+double processorSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+struct Spent {
+    double seconds = 0;
+    double processorSeconds = 0;
+    Spent& operator+=(const Spent& other) {
+        seconds += other.seconds;
+        processorSeconds += other.processorSeconds;
+        return *this;
+    }
+};
+
+template <typename Work>
+Spent spentOn(const Work& work) {
+    const Clock::time_point start = Clock::now();
+    const double processorStart = processorSeconds();
+    work();
+    return {secondsSince(start), processorSeconds() - processorStart};
+}
+
+// The time of an iteration is the reload's; with a conversion, each save is preceded by the
+// conversion of the same picture, and the counters give its time and the reload's beyond it. The
+// processor time of all threads shows the work done beside the conversion, which one core pays in time.
+void savedToShown(benchmark::State& state, const char* format, std::optional<d3d::Format> converted) {
+    const std::vector<std::uint8_t> shown[2] = {shownTopLevel(0, converted), shownTopLevel(1, converted)};
+    Window window(format);
+    window.waitForRoof(shownTopLevel(0, std::nullopt));
+    if (converted) {
+        window.app.mainWindow()->action(ID_COMPRESSED_VIEW)->trigger();
+        window.waitForRoof(shown[0]);
+    }
+    LoosePicture loose;
+    resetPeakMemory();
+    Spent conversions, reloads;
+    int next = 1;
+    for (auto _ : state) {
+        if (converted) {
+            loose.save(next);
+            conversions += spentOn([&] {
+                if (convertPicture(loose.entry, nullptr, loose.target, format) != ConversionResult::converted)
+                    std::abort();
+            });
+        }
+        saveAsAnEditorDoes(window.picture, version(next));
+        const Spent reload = spentOn([&] { window.waitForRoof(shown[next]); });
+        state.SetIterationTime(reload.seconds);
+        reloads += reload;
+        next = 1 - next;
+    }
+    const auto perIteration = [](double seconds) {
+        return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["cpu_ms"] = perIteration(reloads.processorSeconds);
+    if (converted) {
+        state.counters["conversion_ms"] = perIteration(conversions.seconds);
+        state.counters["beyond_conversion_ms"] = perIteration(reloads.seconds - conversions.seconds);
+        state.counters["conversion_cpu_ms"] = perIteration(conversions.processorSeconds);
+    }
     setPeakMemory(state);
 }
 
 // The compressed view's conversion: the same, kept in memory, with the PSNR against the picture.
 void compressInMemory(benchmark::State& state, d3d::Format format) {
     const LoosePicture picture;
+    resetPeakMemory();
     for (auto _ : state)
         if (compressPicture(picture.entry, format).dds.empty())
             std::abort();
     setPeakMemory(state);
 }
 
-BENCHMARK_CAPTURE(savedToShown, plain, "DXT1", std::nullopt)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(convert, DXT1, "DXT1")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(convert, DXT5, "DXT5")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(savedToShown, plain, "DXT1", std::nullopt)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT1, "DXT1", d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(savedToShown, compressed_DXT5, "DXT5", d3d::D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(compressInMemory, DXT1, d3d::D3DFMT_DXT1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(compressInMemory, DXT5, d3d::D3DFMT_DXT5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

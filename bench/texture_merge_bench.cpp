@@ -1,14 +1,20 @@
 // Merging N script entries into a texture list of M blocks whose numbers are spread over 0..10^7.
 // BM_Merge is the installer's merge; BM_PlainMerge the plain one that searches upward one number at
 // a time, on the smaller sizes only. Counters: per-block time, and the ratio plain / installer.
+// BM_MergeDiagonal grows N and M tenfold together; its growth counter is its time over the time of
+// the previous step (N/10, M/10), measured in the same run. peak_RSS_MB is the process's peak so
+// far: run one row alone (--benchmark_filter) for its own.
 #include "installer/install_job.h"
+#include "bench/support/peak_memory.h"
 #include "tests/support/literal_texture_merge.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -74,8 +80,36 @@ void BM_PlainMergeRatio(benchmark::State& state) {
     state.counters["plain_over_installer"] = plain / fast;
 }
 
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration times the row's merge once and the previous step's, ten times smaller, as often as
+// fits in the same time, so that both medians come from the same minutes of the machine.
+void BM_MergeDiagonal(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0)), m = static_cast<int>(state.range(1));
+    const Workload w = makeWorkload(n, m);
+    const Workload previous = makeWorkload(n / 10, m / 10);
+    std::vector<double> times, previousTimes;
+    for (auto _ : state) {
+        times.push_back(mergeSeconds(w));
+        state.SetIterationTime(times.back());
+        for (int i = 0; i < 10; ++i)
+            previousTimes.push_back(mergeSeconds(previous));
+    }
+    state.counters["growth"] = median(times) / median(previousTimes);
+    state.counters["peak_RSS_MB"] = peakMegabytes();
+}
+
 } // namespace
 
+BENCHMARK(BM_MergeDiagonal)
+    ->Args({1000, 10000})
+    ->Args({10000, 100000})
+    ->Args({100000, 1000000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge)
     ->ArgsProduct({{100, 1000, 10000}, {1000, 10000, 100000}})
     ->UseManualTime()

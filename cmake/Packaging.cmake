@@ -4,6 +4,7 @@
 # dispatch libraries (the preview and `lackora --render`), Qt's German texts (Ruvinda's buttons)
 # and a font for the dialogs, whose layout follows the font's metrics.
 set(CPACK_PACKAGE_NAME lackora)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}") # the programs' --version says the same
 set(CPACK_PACKAGE_VENDOR "Lackora")
 set(CPACK_PACKAGE_CONTACT "Lackora <lackora@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "texture repaint editor and model installer for railway-simulator models")

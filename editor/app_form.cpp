@@ -86,7 +86,7 @@ CAppForm::CAppForm(QWidget* parent)
     : QWidget(parent), CRenderHost(formPlatform(windows_, deviceChooser_)), preview_(new QWindow),
       watcher_(canLoadPicture, [this] { rebuildPreview(); }, {}), compressed_([this] {
           if (compressedView_)
-              rebuildPreview();
+              showConversions();
       }) {
     controls_ = ui::buildDialog(*this, FormTemplate());
 
@@ -317,7 +317,10 @@ void CAppForm::setOption(int command, bool on) {
 void CAppForm::showCompressed(bool on) {
     compressedView_ = on;
     if (on)
-        textureCache().setSubstitute([this](const TextureEntry& shown) { return compressedPicture(shown); });
+        textureCache().setSubstitute([this](const TextureEntry& shown) { return compressedPicture(shown); },
+                                     [this](const TextureEntry& shown, d3d::Texture& texture) {
+                                         givePainted(shown, texture);
+                                     });
     else
         textureCache().setSubstitute(nullptr);
     if (auto* frame = qobject_cast<QMainWindow*>(window())) {
@@ -331,13 +334,34 @@ void CAppForm::showCompressed(bool on) {
     rebuildPreview();
 }
 
+d3d::Format CAppForm::installFormat(const TextureEntry& chosen) const {
+    return textureFormatFromText(installFormatText(model_.bodyFile, chosen.id));
+}
+
 const std::vector<std::uint8_t>* CAppForm::compressedPicture(const TextureEntry& shown) {
     const TextureEntry* chosen = chosenPictureOf(model_, shown);
     if (!chosen)
         return nullptr;
-    const CompressedPicture* picture =
-        compressed_.find(*chosen, textureFormatFromText(installFormatText(model_.bodyFile, chosen->id)));
+    const CompressedPicture* picture = compressed_.find(*chosen, installFormat(*chosen));
     return picture && !picture->dds.empty() ? &picture->dds : nullptr;
+}
+
+// The picture as painted, shown while its conversion runs, is the one the conversion compares with.
+void CAppForm::givePainted(const TextureEntry& shown, d3d::Texture& texture) {
+    if (const TextureEntry* chosen = chosenPictureOf(model_, shown))
+        compressed_.givePainted(*chosen, installFormat(*chosen), texture);
+}
+
+// A finished conversion replaces the picture it was made of in the batches showing it, and that
+// frame is drawn at once instead of at the next idle call.
+void CAppForm::showConversions() {
+    if (!scene_.takeSubstitutes(device())) {
+        rebuildPreview();
+        return;
+    }
+    showStatus();
+    if (scene_.redrawNeeded)
+        drawFrame();
 }
 
 std::string CAppForm::statusText() {
@@ -356,7 +380,7 @@ std::string CAppForm::statusText() {
             std::snprintf(text, sizeof text, "Textur %d: keine lesbare DDS-Datei", static_cast<int>(entry.id));
         return text;
     }
-    const d3d::Format format = textureFormatFromText(installFormatText(model_.bodyFile, entry.id));
+    const d3d::Format format = installFormat(entry);
     const std::string_view name = d3d::formatInfo(format)->name;
     const CompressedPicture* picture = compressed_.find(entry, format);
     const int id = static_cast<int>(entry.id);
@@ -457,10 +481,14 @@ void CAppForm::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-void CAppForm::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+void CAppForm::drawFrame() {
     if (ready()) {
         checkFullscreenDevice();
         renderFrame();
     }
+}
+
+void CAppForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    drawFrame();
 }

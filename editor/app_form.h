@@ -92,8 +92,12 @@ private:
     void rebuildPreview();
     void watchShownFiles();
     void showCompressed(bool on);
+    d3d::Format installFormat(const TextureEntry& chosen) const;
     const std::vector<std::uint8_t>* compressedPicture(const TextureEntry& shown);
+    void givePainted(const TextureEntry& shown, d3d::Texture& texture);
+    void showConversions();
     void showStatus();
+    void drawFrame();
 
     QtRenderWindows windows_;
     DeviceDialogChooser deviceChooser_;

@@ -5,13 +5,14 @@
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
+#include "platform/d3d/format_info.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
-#include <functional>
-#include <future>
 #include <limits>
-#include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -37,9 +38,52 @@ d3d::Texture* paintedTexture(const TextureEntry& entry) {
 
 // The top level of the picture as painted, as four-byte RGBA pixels; empty when it cannot be read.
 std::vector<std::uint8_t> paintedPixels(const TextureEntry& entry) {
-    const std::unique_ptr<d3d::Texture, void (*)(d3d::Texture*)> painted(
-        paintedTexture(entry), [](d3d::Texture* texture) { texture->release(); });
-    return topLevelPixels(painted.get());
+    return topLevelPixels(HeldTexture(paintedTexture(entry)).get());
+}
+
+// Squared differences are summed in whole numbers: exact, and fast enough to add nothing noticeable
+// to a conversion.
+double fromSquares(std::uint64_t squares, std::size_t values) {
+    if (squares == 0 || values == 0)
+        return std::numeric_limits<double>::infinity();
+    const double meanSquare = static_cast<double>(squares) / static_cast<double>(values);
+    return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+// Where red, green, blue and alpha lie in a pixel of a format of four bytes that holds each channel
+// in a byte of its own (-1 for one it lacks, which reads as 255); none for other formats.
+std::optional<std::array<int, 4>> byteChannels(d3d::Format format) {
+    const d3d::FormatInfo* info = d3d::formatInfo(format);
+    if (!info || info->blockBytes != 0 || info->bitsPerPixel != 32)
+        return std::nullopt;
+    const std::uint32_t masks[] = {info->redMask, info->greenMask, info->blueMask, info->alphaMask};
+    std::array<int, 4> at{};
+    for (int c = 0; c < 4; ++c) {
+        const int shift = masks[c] != 0 ? std::countr_zero(masks[c]) : 0;
+        if (masks[c] != 0 && (shift % 8 != 0 || masks[c] >> shift != 0xFF))
+            return std::nullopt;
+        at[c] = masks[c] != 0 ? shift / 8 : -1;
+    }
+    return at;
+}
+
+// Against the picture as painted in a texture: its top level's bytes are read where the channels
+// lie (little-endian pixels, as the decoders read them); other formats are decoded first.
+double peakSignalToNoiseAgainst(std::span<const std::uint8_t> rgba, const d3d::Texture& painted) {
+    const std::optional<std::array<int, 4>> at = byteChannels(painted.format());
+    if (!at)
+        return ::peakSignalToNoise(rgba, topLevelPixels(&painted));
+    const std::span<const std::uint8_t> bytes = painted.levelBytes(0);
+    if (bytes.size() != rgba.size())
+        return 0;
+    std::uint64_t squares = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        for (int c = 0; c < 4; ++c) {
+            const int stored = (*at)[c] < 0 ? 255 : bytes[i + static_cast<std::size_t>((*at)[c])];
+            const int difference = int{rgba[i + static_cast<std::size_t>(c)]} - stored;
+            squares += static_cast<std::uint32_t>(difference * difference);
+        }
+    return fromSquares(squares, rgba.size());
 }
 
 } // namespace
@@ -47,33 +91,30 @@ std::vector<std::uint8_t> paintedPixels(const TextureEntry& entry) {
 double peakSignalToNoise(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     if (a.size() != b.size())
         return 0;
-    // Whole numbers: exact, and fast enough to add nothing noticeable to a conversion.
     std::uint64_t squares = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const int difference = int{a[i]} - int{b[i]};
         squares += static_cast<std::uint32_t>(difference * difference);
     }
-    if (squares == 0 || a.empty())
-        return std::numeric_limits<double>::infinity();
-    const double meanSquare = static_cast<double>(squares) / static_cast<double>(a.size());
-    return 10 * std::log10(255.0 * 255.0 / meanSquare);
+    return fromSquares(squares, a.size());
 }
 
-CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format) {
+CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format, const PaintedTexture& painted) {
     CompressedPicture result;
     result.format = format;
-    // The picture as painted is decoded beside the conversion, which takes far longer, so the
-    // distance between the two adds little to the conversion's time.
-    std::future<std::vector<std::uint8_t>> painted = std::async(std::launch::async, paintedPixels, std::cref(entry));
-    d3d::Texture* converted = convertedTexture(entry, nullptr, format);
+    HeldTexture converted(convertedTexture(entry, nullptr, format));
     if (!converted)
         return result;
     try {
         result.dds = d3dx::writeDds(*converted);
-        result.psnr = peakSignalToNoise(topLevelPixels(converted), painted.get());
+        const std::vector<std::uint8_t> top = topLevelPixels(converted.get());
+        const d3d::Texture* given = painted ? painted() : nullptr;
+        const bool sameSize = given && given->levelWidth(0) == converted->levelWidth(0) &&
+                              given->levelHeight(0) == converted->levelHeight(0);
+        converted.reset();
+        result.psnr = sameSize ? peakSignalToNoiseAgainst(top, *given) : peakSignalToNoise(top, paintedPixels(entry));
     } catch (const std::bad_alloc&) {
         result.dds.clear();
     }
-    converted->release();
     return result;
 }

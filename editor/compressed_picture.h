@@ -1,10 +1,19 @@
 #pragma once
 #include "editor/model/texture_entry.h"
 #include "platform/d3d/d3d_types.h"
+#include "platform/d3d/texture.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
+
+// One reference to a texture, given back when the holder goes.
+struct ReleaseTexture {
+    void operator()(d3d::Texture* texture) const { texture->release(); }
+};
+using HeldTexture = std::unique_ptr<d3d::Texture, ReleaseTexture>;
 
 // A chosen picture as the install would write it, held in memory: the DDS file's bytes, and how far
 // its top level lies from the picture as painted.
@@ -14,9 +23,14 @@ struct CompressedPicture {
     double psnr = 0;               // dB; infinite when the top level equals the picture
 };
 
-// Converts by the install's own code, into the format with its mip chain and colour key; the
-// picture as painted is the same conversion into A8R8G8B8. Runs on any thread.
-CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format);
+// A texture whose top level is the picture as painted, at its size (the preview's texture of the
+// picture as it is), or none; asked once the conversion is done, and read only until the PSNR is known.
+using PaintedTexture = std::function<const d3d::Texture*()>;
+
+// Converts by the install's own code, into the format with its mip chain and colour key. The
+// picture as painted is what `painted` gives or else the same conversion into A8R8G8B8, made after
+// the conversion so that the two are never held at once. Runs on any thread.
+CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format, const PaintedTexture& painted = {});
 
 // Peak signal-to-noise ratio of two equally long RGBA pictures over all four channels, in dB
 // (10 log10(255² / mean squared error)); infinite when they are equal, 0 when the sizes differ.

@@ -10,36 +10,62 @@ CompressedPreview::~CompressedPreview() {
     wake_.notify_all();
 }
 
-const CompressedPicture* CompressedPreview::find(const TextureEntry& entry, d3d::Format format) {
+std::optional<CompressedPreview::Key> CompressedPreview::keyOf(const TextureEntry& entry, d3d::Format format) {
     if (!entry.file)
-        return nullptr;
+        return std::nullopt;
     std::error_code error;
     const auto time = std::filesystem::last_write_time(win::toNative(*entry.file), error);
-    const Key key{*entry.file, format, error ? std::filesystem::file_time_type() : time, entry.transparency,
-                  entry.transColour};
-    if (const auto found = done_.find(key); found != done_.end())
+    return Key{*entry.file, format, error ? std::filesystem::file_time_type() : time, entry.transparency,
+               entry.transColour};
+}
+
+const CompressedPicture* CompressedPreview::find(const TextureEntry& entry, d3d::Format format) {
+    const std::optional<Key> key = keyOf(entry, format);
+    if (!key)
+        return nullptr;
+    if (const auto found = done_.find(*key); found != done_.end())
         return &found->second;
-    if (requested_.insert(key).second) {
+    if (requested_.insert(*key).second) {
         const std::scoped_lock lock(mutex_);
-        jobs_.push_back({key, entry});
+        jobs_.push_back({*key, entry});
         wake_.notify_one();
     }
     return nullptr;
 }
 
+void CompressedPreview::givePainted(const TextureEntry& entry, d3d::Format format, d3d::Texture& painted) {
+    const std::optional<Key> key = keyOf(entry, format);
+    if (!key || !requested_.contains(*key) || painted_.contains(*key))
+        return;
+    painted.addRef();
+    painted_.emplace(*key, &painted);
+    const std::scoped_lock lock(mutex_);
+    for (Job& job : jobs_)
+        if (job.key == *key)
+            job.painted = &painted;
+}
+
 void CompressedPreview::run(std::stop_token stop) {
     for (;;) {
-        Job job;
+        Key key;
+        TextureEntry entry;
         {
             std::unique_lock lock(mutex_);
             if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); }))
                 return;
-            job = std::move(jobs_.front());
+            key = jobs_.front().key;
+            entry = jobs_.front().entry;
+        }
+        CompressedPicture picture = compressPicture(entry, key.format, [this] {
+            const std::scoped_lock lock(mutex_);
+            return jobs_.front().painted;
+        });
+        {
+            const std::scoped_lock lock(mutex_);
             jobs_.pop_front();
         }
-        CompressedPicture picture = compressPicture(job.entry, job.key.format);
         QMetaObject::invokeMethod(
-            &context_, [this, key = job.key, picture = std::move(picture)]() mutable { finish(key, std::move(picture)); },
+            &context_, [this, key = std::move(key), picture = std::move(picture)]() mutable { finish(key, std::move(picture)); },
             Qt::QueuedConnection);
     }
 }
@@ -51,5 +77,6 @@ void CompressedPreview::finish(const Key& key, CompressedPicture picture) {
     });
     done_[key] = std::move(picture);
     requested_.erase(key);
+    painted_.erase(key);
     converted_();
 }

@@ -31,6 +31,10 @@ public:
     // The entry's picture in the format when it is converted; otherwise none, and the conversion is
     // asked for (once). User-interface thread only.
     const CompressedPicture* find(const TextureEntry& entry, d3d::Format format);
+    // The preview's texture of the entry's picture as it is on disk now, loaded while its conversion
+    // into the format was asked for: the conversion compares with it instead of decoding the picture
+    // once more. Kept (one reference) until that conversion is done. User-interface thread only.
+    void givePainted(const TextureEntry& entry, d3d::Format format, d3d::Texture& painted);
     // Whether a conversion is asked for or under way.
     bool busy() const { return !requested_.empty(); }
 
@@ -46,17 +50,21 @@ private:
     struct Job {
         Key key;
         TextureEntry entry;
+        const d3d::Texture* painted = nullptr; // held in painted_
     };
+    static std::optional<Key> keyOf(const TextureEntry& entry, d3d::Format format);
     void run(std::stop_token stop);
     void finish(const Key& key, CompressedPicture picture);
 
     std::function<void()> converted_;
     std::map<Key, CompressedPicture> done_;
     std::set<Key> requested_;
+    // Their references are taken and given back on the user-interface thread alone.
+    std::map<Key, HeldTexture> painted_;
     QObject context_; // receives the finished conversions on the user-interface thread
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::deque<Job> jobs_;
-    std::jthread worker_; // last: stopped and joined first
+    std::deque<Job> jobs_; // the front one is under way while the thread converts
+    std::jthread worker_;  // last: stopped and joined first
 };

@@ -1,4 +1,5 @@
 #include "editor/convert_command.h"
+#include "editor/command_line.h"
 #include "editor/texture_conversion.h"
 #include "platform/base/terminal_text.h"
 #include "platform/d3d/format_info.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-constexpr const char* kConvertUsage =
-    "usage: lackora --convert PICTURE --to OUT.dds [--format TEXT] [--transparency N] [--key RRGGBB]\n";
-
-int usage(const char* text) {
-    std::fputs(text, stderr);
-    return 2;
+int wrongCall(std::string_view why) {
+    return wrongCommandCall("--convert", why);
 }
 
 template <typename T> bool parseNumber(std::string_view text, T& value, int base) {
@@ -35,47 +32,52 @@ std::string formatName(d3d::Format format) {
 } // namespace
 
 int runConvertCommand(std::span<char* const> arguments) {
-    if (arguments.empty() || std::string_view(arguments[0]).starts_with("--"))
-        return usage(kConvertUsage);
     TextureEntry entry;
-    entry.file = win::fromNative(arguments[0]);
+    std::optional<std::string_view> picture;
     std::optional<std::string> target;
     std::optional<std::string_view> format;
-    for (std::size_t i = 1; i < arguments.size(); i += 2) {
-        const std::string_view option = arguments[i];
-        if (i + 1 >= arguments.size())
-            return usage(kConvertUsage);
-        const std::string_view value = arguments[i + 1];
-        if (option == "--to") {
+    const std::vector<CommandArgument> given = commandArguments(arguments);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string_view argument = given[i].text;
+        if (!given[i].isOption) {
+            if (picture)
+                return wrongCall(notTaken(given[i]));
+            picture = argument;
+        } else if (argument != "--to" && argument != "--format" && argument != "--transparency" &&
+                   argument != "--key") {
+            return wrongCall(notTaken(given[i]));
+        } else if (i + 1 == given.size()) {
+            return wrongCall(std::string(argument) + " needs a value");
+        } else if (const std::string_view value = given[++i].text; argument == "--to") {
             target = win::fromNative(value);
-        } else if (option == "--format") {
+        } else if (argument == "--format") {
             format = value;
-        } else if (option == "--transparency") {
+        } else if (argument == "--transparency") {
             if (!parseNumber(value, entry.transparency, 10))
-                return usage(kConvertUsage);
-        } else if (option == "--key") {
-            if (value.size() != 6 || !parseNumber(value, entry.transColour, 16))
-                return usage(kConvertUsage);
-        } else {
-            return usage(kConvertUsage);
+                return wrongCall("--transparency is a decimal number");
+        } else if (value.size() != 6 || !parseNumber(value, entry.transColour, 16)) {
+            return wrongCall("--key is RRGGBB in hexadecimal");
         }
     }
+    if (!picture)
+        return wrongCall("no PICTURE");
+    entry.file = win::fromNative(*picture);
     if (!target)
-        return usage(kConvertUsage);
+        return wrongCall("no --to OUT.dds");
     switch (convertPicture(entry, nullptr, *target, format)) {
     case ConversionResult::converted:
         return 0;
     case ConversionResult::unreadablePicture:
-        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(arguments[0]).c_str());
+        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(*picture).c_str());
         return 1;
     case ConversionResult::pictureTooLarge:
         std::fprintf(stderr,
                      "lackora: the picture %s is larger than %u pixels on a side, which is the most a "
                      "conversion takes\n",
-                     escapeForTerminal(arguments[0]).c_str(), static_cast<unsigned>(kMaxConversionSide));
+                     escapeForTerminal(*picture).c_str(), static_cast<unsigned>(kMaxConversionSide));
         return 1;
     case ConversionResult::outOfMemory:
-        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", escapeForTerminal(arguments[0]).c_str());
+        std::fprintf(stderr, "lackora: not enough memory to convert %s\n", escapeForTerminal(*picture).c_str());
         return 1;
     case ConversionResult::writeFailed:
         std::fprintf(stderr, "lackora: cannot write %s\n", escapeForTerminal(win::toNative(*target)).c_str());
@@ -85,11 +87,12 @@ int runConvertCommand(std::span<char* const> arguments) {
 }
 
 int runImageInfoCommand(std::span<char* const> arguments) {
-    if (arguments.size() != 1)
-        return usage("usage: lackora --image-info PICTURE\n");
+    const std::optional<std::string_view> picture = readOnePath("--image-info", arguments);
+    if (!picture)
+        return 2;
     d3dx::ImageInfo info;
-    if (d3d::failed(d3dx::getImageInfoFromFile(win::fromNative(arguments[0]), &info))) {
-        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(arguments[0]).c_str());
+    if (d3d::failed(d3dx::getImageInfoFromFile(win::fromNative(*picture), &info))) {
+        std::fprintf(stderr, "lackora: cannot read the picture %s\n", escapeForTerminal(*picture).c_str());
         return 1;
     }
     const nlohmann::ordered_json json{

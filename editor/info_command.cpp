@@ -1,14 +1,14 @@
 #include "editor/info_command.h"
 
+#include "editor/command_line.h"
 #include "editor/model/diagnostics.h"
+#include "editor/model_arguments.h"
 #include "editor/model_state.h"
 #include "platform/ui/message_recorder.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -123,14 +123,9 @@ void writeModelInfo(std::string_view openedPath, std::ostream& out) {
 }
 
 int runInfoCommand(std::span<char* const> arguments) {
-    if (arguments.size() != 1 || arguments[0][0] == '\0') {
-        std::fprintf(stderr, "lackora --info: expected one path\n");
+    const std::optional<std::string_view> path = readOnePath("--info", arguments);
+    if (!path)
         return 2;
-    }
-    // A relative path from the command line would no longer name the file once the open has made the
-    // model directory current, so it is made absolute here, at the boundary.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(arguments[0], error);
-    writeModelInfo(win::fromNative(error ? std::string(arguments[0]) : absolute.string()), std::cout);
+    writeModelInfo(heldPathFromArgument(*path), std::cout);
     return 0;
 }

@@ -1,19 +1,17 @@
 #include "editor/install_command.h"
 
+#include "editor/command_line.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
 #include "editor/texture_install.h"
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-int wrongCall(const char* why) {
-    std::fprintf(stderr, "lackora --install: %s\nusage: lackora --install MODEL [--picture ID=FILE]... [--no-installer]\n",
-                 why);
-    return 2;
+int wrongCall(std::string_view why) {
+    return wrongCommandCall("--install", why);
 }
 
 } // namespace
@@ -22,23 +20,28 @@ int runInstallCommand(std::span<char* const> arguments) {
     std::string modelPath;
     std::vector<PictureArgument> pictures;
     bool installer = true;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (argument == "--no-installer") {
-            installer = false;
-        } else if (argument == "--picture" && i + 1 < arguments.size()) {
-            const std::optional<PictureArgument> picture = parsePictureArgument(arguments[++i]);
-            if (!picture)
-                return wrongCall("a picture is ID=FILE");
-            pictures.push_back(*picture);
-        } else if (!argument.starts_with("--") && !argument.empty() && modelPath.empty()) {
+    const std::vector<CommandArgument> given = commandArguments(arguments);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string_view argument = given[i].text;
+        if (!given[i].isOption) {
+            if (!modelPath.empty() || argument.empty())
+                return wrongCall(argument.empty() ? "an empty MODEL" : notTaken(given[i]));
             modelPath = heldPathFromArgument(argument);
+        } else if (argument == "--no-installer") {
+            installer = false;
+        } else if (argument != "--picture") {
+            return wrongCall(notTaken(given[i]));
+        } else if (i + 1 == given.size()) {
+            return wrongCall("--picture needs a value");
         } else {
-            return wrongCall("wrong arguments");
+            const std::optional<PictureArgument> picture = parsePictureArgument(given[++i].text);
+            if (!picture)
+                return wrongCall("--picture is ID=FILE");
+            pictures.push_back(*picture);
         }
     }
     if (modelPath.empty())
-        return wrongCall("no model");
+        return wrongCall("no MODEL");
 
     ModelState model;
     model.openedPath = modelPath;

@@ -17,7 +17,9 @@
 class PreviewFileWatcher {
 public:
     struct Timing {
-        int quietMilliseconds = 15;  // a burst ends after this long without a change
+        // A burst ends after this long without a change. A save through a rename reports its events
+        // within a millisecond; a file still being written is caught by the read check, not by this.
+        int quietMilliseconds = 5;
         int retryMilliseconds = 100; // between tries of a file that cannot be read
         int tries = 50;              // then the watcher waits for the next change
     };

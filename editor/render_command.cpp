@@ -1,8 +1,8 @@
 #include "editor/render_command.h"
 
+#include "editor/command_line.h"
 #include "editor/compressed_picture.h"
 #include "editor/dialog_resources.h"
-#include "editor/display_check.h"
 #include "editor/model_arguments.h"
 #include "editor/picture_choice.h"
 #include "editor/preview_picture.h"
@@ -14,6 +14,7 @@
 #include "platform/base/terminal_text.h"
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/ui/qt/dialog_builder.h"
+#include "platform/ui/qt/display_check.h"
 #include "platform/win/codepage.h"
 #include "platform/win/native_path.h"
 
@@ -29,10 +30,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: lackora --render MODEL --out FILE.png [--size WxH] [--pose RX,RY,X,Y,Z] [--texture NAME]\n"
-    "                [--find-texture] [--compressed] [--picture ID=FILE]...\n";
 
 struct RenderRequest {
     std::string model;
@@ -72,40 +69,59 @@ std::optional<ViewPose> parsePose(std::string_view text) {
     return ViewPose{values[0], values[1], values[2], values[3], values[4]};
 }
 
-std::optional<RenderRequest> parse(std::span<char* const> arguments) {
+// What is wrong goes to `why`.
+std::optional<RenderRequest> parse(std::span<char* const> arguments, std::string& why) {
     RenderRequest request;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--find-texture") {
+    const std::vector<CommandArgument> given = commandArguments(arguments);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string_view argument = given[i].text;
+        const bool takesValue = argument == "--out" || argument == "--size" || argument == "--pose" ||
+                                argument == "--texture" || argument == "--picture";
+        if (!given[i].isOption) {
+            if (!request.model.empty() || argument.empty()) {
+                why = argument.empty() ? "an empty MODEL" : notTaken(given[i]);
+                return std::nullopt;
+            }
+            request.model = heldPathFromArgument(argument);
+        } else if (argument == "--find-texture") {
             request.findTexture = true;
         } else if (argument == "--compressed") {
             request.compressed = true;
-        } else if (argument == "--out" && hasValue) {
-            request.out = heldPathFromArgument(arguments[++i]);
-        } else if (argument == "--size" && hasValue) {
-            if (!(request.size = parseSize(arguments[++i])))
-                return std::nullopt;
-        } else if (argument == "--pose" && hasValue) {
-            const std::optional<ViewPose> pose = parsePose(arguments[++i]);
-            if (!pose)
-                return std::nullopt;
-            request.pose = *pose;
-        } else if (argument == "--texture" && hasValue) {
-            request.texture = arguments[++i];
-        } else if (argument == "--picture" && hasValue) {
-            const std::optional<PictureArgument> picture = parsePictureArgument(arguments[++i]);
-            if (!picture)
-                return std::nullopt;
-            request.pictures.push_back(*picture);
-        } else if (!argument.starts_with("--") && request.model.empty() && !argument.empty()) {
-            request.model = heldPathFromArgument(argument);
-        } else {
+        } else if (!takesValue) {
+            why = notTaken(given[i]);
             return std::nullopt;
+        } else if (i + 1 == given.size()) {
+            why = std::string(argument) + " needs a value";
+            return std::nullopt;
+        } else if (const std::string_view value = given[++i].text; argument == "--out") {
+            request.out = heldPathFromArgument(value);
+        } else if (argument == "--size") {
+            if (!(request.size = parseSize(value))) {
+                why = "--size is WxH, each side 1 to " + std::to_string(d3d::kMaxTextureSide);
+                return std::nullopt;
+            }
+        } else if (argument == "--pose") {
+            const std::optional<ViewPose> pose = parsePose(value);
+            if (!pose) {
+                why = "--pose is RX,RY,X,Y,Z";
+                return std::nullopt;
+            }
+            request.pose = *pose;
+        } else if (argument == "--texture") {
+            request.texture = value;
+        } else {
+            const std::optional<PictureArgument> picture = parsePictureArgument(value);
+            if (!picture) {
+                why = "--picture is ID=FILE";
+                return std::nullopt;
+            }
+            request.pictures.push_back(*picture);
         }
     }
-    if (request.model.empty() || request.out.empty())
+    if (request.model.empty() || request.out.empty()) {
+        why = request.model.empty() ? "no MODEL" : "no --out FILE.png";
         return std::nullopt;
+    }
     return request;
 }
 
@@ -115,7 +131,7 @@ QSize previewControlSize() {
     static char* argv[] = {name, nullptr};
     int argc = 1;
     // Fonts and widgets without a display server, also where the environment names one that is absent.
-    if (!guiPlatformAvailable())
+    if (!ui::guiPlatformAvailable())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QWidget form;
@@ -124,17 +140,13 @@ QSize previewControlSize() {
     return preview->contentsRect().size() * preview->devicePixelRatio();
 }
 
-int wrongCall(const char* why) {
-    std::fprintf(stderr, "lackora --render: %s\n%s", why, kUsage);
-    return 2;
-}
-
 } // namespace
 
 int runRenderCommand(std::span<char* const> arguments) {
-    const std::optional<RenderRequest> request = parse(arguments);
+    std::string why;
+    const std::optional<RenderRequest> request = parse(arguments, why);
     if (!request)
-        return wrongCall("wrong arguments");
+        return wrongCommandCall("--render", why);
     const QSize size = request->size ? *request->size : previewControlSize();
 
     d3d::PresentParameters parameters;
@@ -182,7 +194,7 @@ int runRenderCommand(std::span<char* const> arguments) {
             while (item < items.size() && win::toUtf8(items[item]) != *request->texture)
                 ++item;
             if (item == items.size()) {
-                status = wrongCall("no such texture in the list");
+                status = wrongCommandCall("--render", "no such texture in the list");
             } else {
                 model.textureCombo.setCurrent(static_cast<int>(item));
                 model.selectTexture();
@@ -198,7 +210,7 @@ int runRenderCommand(std::span<char* const> arguments) {
                 break;
             const std::optional<std::size_t> index = editableTextureIndex(model, picture.id);
             if (!index)
-                status = wrongCall("no editable texture of that number");
+                status = wrongCommandCall("--render", "no editable texture of that number");
             else
                 takePicture(model, *index, picture.path);
         }

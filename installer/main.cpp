@@ -1,28 +1,39 @@
 #include "installer/command_line.h"
 #include "installer/installer_app.h"
 #include "installer/model_directory.h"
+#include "platform/ui/qt/display_check.h"
 #include "platform/ui/qt/german_qt_texts.h"
 #include "platform/ui/qt/qt_message_box.h"
+#include "platform/ui/qt/qt_options.h"
+#include "project_version.h"
 
 #include <QApplication>
-#include <QStringList>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (WantsCommandLine(arguments))
+    const char* program = argc > 0 ? argv[0] : "ruvinda";
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::optional<DialogCall> dialog = ReadDialogCall(arguments);
+    if (!dialog)
         return RunCommandLine(arguments);
-    QApplication app(argc, argv);
+    // Qt would abort without one; a script that calls the dialog by mistake gets an answer instead.
+    if (!ui::guiPlatformAvailable()) {
+        std::fprintf(stderr, "ruvinda: keine Anzeige (weder DISPLAY noch WAYLAND_DISPLAY gesetzt); mit einer "
+                             "virtuellen starten: xvfb-run -a ruvinda [MODELLORDNER]\n");
+        return 1;
+    }
+    // Qt sees its own options only: a folder after "--" may look like one of them.
+    ui::QtArguments qtArguments(program, dialog->qtOptions);
+    QApplication app(qtArguments.count(), qtArguments.values());
     QApplication::setApplicationName("Ruvinda");
-    QApplication::setApplicationVersion("1.0.0.1");
+    QApplication::setApplicationVersion(projectVersion);
     const auto germanTexts = ui::installGermanQtTexts();
     ui::installQtMessageBox();
-    const QStringList left = QApplication::arguments(); // Qt's own options taken out
-    const std::optional<std::string> folder =
-        left.size() < 2 ? std::nullopt : std::optional<std::string>(left[1].toStdString());
-    CInstallerApp installer(FindModelDirectory(folder));
+    CInstallerApp installer(FindModelDirectory(dialog->modelDirectory));
     installer.InitInstance();
     return 0;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t targetChunkBytes = 4096;
+constexpr std::size_t targetChunkBytes = 2048;
 constexpr std::size_t maxChunkBytes = 2 * targetChunkBytes;
 constexpr std::string_view idOpening = "id(";
 constexpr std::string_view textureOpening = "Textur{";
@@ -42,6 +42,12 @@ std::optional<int> keyNumberAt(std::string_view text, std::size_t pos) {
 
 } // namespace
 
+// The number's key in a chunk's list, end() when absent. A linear search: the lists are short, and
+// its loads do not wait for each other when the list is not in the cache.
+std::vector<TextureListText::Key>::const_iterator TextureListText::KeyOf(const std::vector<Key>& keys, int number) {
+    return std::find_if(keys.begin(), keys.end(), [number](const Key& k) { return k.number == number; });
+}
+
 int ToInt(std::string_view text) {
     return leadingDecimal(text);
 }
@@ -56,11 +62,11 @@ public:
         }
     }
     bool AtEnd() const { return pos_ >= list_.size_; }
-    char Current() const { return list_.chunks_[chunk_].text[offset_]; }
+    char Current() const { return list_.At(chunk_).text[offset_]; }
     std::size_t Pos() const { return pos_; }
     void Next() {
         ++pos_;
-        if (++offset_ >= list_.chunks_[chunk_].text.size()) {
+        if (++offset_ >= list_.At(chunk_).text.size()) {
             ++chunk_;
             offset_ = 0;
         }
@@ -73,10 +79,8 @@ private:
     std::size_t offset_ = 0;
 };
 
-void TextureListText::Assign(std::string_view text) {
-    chunks_.clear();
-    chunksWithKey_.clear();
-    size_ = text.size();
+std::vector<std::string> TextureListText::Cut(std::string_view text) {
+    std::vector<std::string> pieces;
     while (!text.empty()) {
         std::size_t cut = text.size();
         if (cut > maxChunkBytes) {
@@ -84,17 +88,28 @@ void TextureListText::Assign(std::string_view text) {
             const auto blank = std::find_if(text.begin() + targetChunkBytes, text.end(), isCSpace);
             cut = blank == text.end() ? text.size() : static_cast<std::size_t>(blank - text.begin()) + 1;
         }
-        chunks_.push_back(Chunk{std::string(text.substr(0, cut)), {}, npos, npos, npos});
-        Index(chunks_.size() - 1);
+        pieces.emplace_back(text.substr(0, cut));
         text.remove_prefix(cut);
     }
+    return pieces;
+}
+
+void TextureListText::Assign(std::string_view text) {
+    store_.clear();
+    freeIds_.clear();
+    order_.clear();
+    placeOf_.clear();
+    holders_.Clear();
+    chunkSizes_ = {};
+    size_ = text.size();
+    Replace(0, 0, Cut(text));
 }
 
 std::string TextureListText::Str() const {
     std::string out;
     out.reserve(size_);
-    for (const Chunk& c : chunks_)
-        out += c.text;
+    for (const ChunkId id : order_)
+        out += store_[id].text;
     return out;
 }
 
@@ -107,34 +122,103 @@ std::string TextureListText::Substr(std::size_t pos, std::size_t count) const {
 }
 
 TextureListText::Place TextureListText::Locate(std::size_t pos) const {
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        if (pos < chunks_[i].text.size())
-            return {i, pos};
-        pos -= chunks_[i].text.size();
-    }
-    return {chunks_.size(), 0};
+    const PrefixSums::Place place = chunkSizes_.Find(pos);
+    if (place.index == order_.size())
+        return {order_.size(), 0};
+    return {place.index, place.offset};
 }
 
 std::size_t TextureListText::StartOf(std::size_t chunk) const {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < chunk; ++i)
-        start += chunks_[i].text.size();
-    return start;
+    return chunkSizes_.SumBefore(chunk);
 }
 
-// Indexes the chunk's text anew; the counts over all chunks change only for numbers that came or went.
+// Chunks [first, last) give way to chunks of the given texts. The new chunks are indexed before
+// the old ones are unindexed, so that a number that only moves to another chunk keeps its entry
+// in holders_; no holder names a chunk that went.
+void TextureListText::Replace(std::size_t first, std::size_t last, std::vector<std::string> texts) {
+    std::vector<ChunkId> ids(texts.size());
+    std::vector<std::size_t> sizes(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (freeIds_.empty()) {
+            ids[i] = static_cast<ChunkId>(store_.size());
+            store_.emplace_back();
+            placeOf_.push_back(0);
+        } else {
+            ids[i] = freeIds_.back();
+            freeIds_.pop_back();
+        }
+        sizes[i] = texts[i].size();
+        store_[ids[i]].text = std::move(texts[i]);
+    }
+    if (!ids.empty()) {
+        order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(first), ids.begin(), ids.end());
+        Renumber(first);
+        chunkSizes_.Replace(first, first, sizes);
+        for (std::size_t i = first; i < first + ids.size(); ++i)
+            Index(i);
+    }
+    if (first == last)
+        return;
+    const std::size_t oldFirst = first + ids.size(), oldLast = last + ids.size();
+    for (std::size_t i = oldFirst; i < oldLast; ++i) {
+        Unindex(i);
+        store_[order_[i]] = Chunk{};
+        freeIds_.push_back(order_[i]);
+    }
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(oldFirst),
+                 order_.begin() + static_cast<std::ptrdiff_t>(oldLast));
+    Renumber(oldFirst);
+    chunkSizes_.Replace(oldFirst, oldLast, {});
+}
+
+void TextureListText::Renumber(std::size_t from) {
+    for (std::size_t i = from; i < order_.size(); ++i)
+        placeOf_[order_[i]] = i;
+}
+
+void TextureListText::AddHolder(int number, ChunkId id) {
+    Holders& holders = holders_[number];
+    if (holders.chunks++ == 0 || placeOf_[id] < placeOf_[holders.first])
+        holders.first = id;
+}
+
+// When the first holder goes, the next one is searched for after it; only a number whose key sits
+// in several chunks ever needs that walk.
+void TextureListText::RemoveHolder(int number, ChunkId id) {
+    Holders& holders = *holders_.Find(number);
+    if (--holders.chunks == 0) {
+        holders_.Erase(number);
+        return;
+    }
+    if (holders.first != id)
+        return;
+    for (std::size_t i = placeOf_[id] + 1; i < order_.size(); ++i) {
+        const std::vector<Key>& keys = At(i).keys;
+        if (const auto key = KeyOf(keys, number); key != keys.end()) {
+            holders.first = order_[i];
+            return;
+        }
+    }
+}
+
+// Indexes the chunk's text anew; the holders change only for numbers that came or went.
 void TextureListText::Index(std::size_t chunk) {
-    Chunk& c = chunks_[chunk];
+    const ChunkId id = order_[chunk];
+    Chunk& c = store_[id];
     const std::string_view text = c.text;
-    std::vector<Key> keys;
+    // Built in a buffer that stays warm from chunk to chunk; the chunk's own list is overwritten
+    // in place, so that re-indexing allocates nothing.
+    std::vector<Key>& keys = scratchKeys_;
+    keys.clear();
     c.lastIdOpening = npos;
     for (std::size_t at = text.find(idOpening); at != npos; at = text.find(idOpening, at + 1)) {
         c.lastIdOpening = at;
         if (const auto number = keyNumberAt(text, at + idOpening.size()))
             keys.push_back({*number, at});
     }
-    const auto byNumber = [](const Key& a, const Key& b) { return a.number < b.number; };
-    std::stable_sort(keys.begin(), keys.end(), byNumber); // equal numbers stay in text order
+    // By number, and a number's first key in the text first.
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.number < b.number || (a.number == b.number && a.offset < b.offset); });
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [](const Key& a, const Key& b) { return a.number == b.number; }),
                keys.end());
@@ -142,56 +226,52 @@ void TextureListText::Index(std::size_t chunk) {
     auto now = keys.begin();
     while (old != c.keys.end() || now != keys.end()) {
         if (now == keys.end() || (old != c.keys.end() && old->number < now->number)) {
-            const auto it = chunksWithKey_.find((old++)->number);
-            if (--it->second == 0)
-                chunksWithKey_.erase(it);
+            RemoveHolder((old++)->number, id);
         } else if (old == c.keys.end() || now->number < old->number) {
-            ++chunksWithKey_[(now++)->number];
+            AddHolder((now++)->number, id);
         } else {
             ++old;
             ++now;
         }
     }
-    c.keys = std::move(keys);
+    c.keys.assign(keys.begin(), keys.end());
     c.lastTextureStart = text.rfind(textureOpening);
     c.lastCloseBrace = text.rfind('}');
+    chunkSizes_.Set(chunk, text.size());
 }
 
 void TextureListText::Unindex(std::size_t chunk) {
-    for (const Key& key : chunks_[chunk].keys) {
-        const auto it = chunksWithKey_.find(key.number);
-        if (--it->second == 0)
-            chunksWithKey_.erase(it);
-    }
-    chunks_[chunk].keys.clear();
+    const ChunkId id = order_[chunk];
+    for (const Key& key : store_[id].keys)
+        RemoveHolder(key.number, id);
+    store_[id].keys.clear();
 }
 
 bool TextureListText::SafeCut(std::size_t left) const {
-    return isCSpace(chunks_[left].text.back()) || isCSpace(chunks_[left + 1].text.front());
+    return isCSpace(At(left).text.back()) || isCSpace(At(left + 1).text.front());
 }
 
 void TextureListText::Merge(std::size_t left) {
-    Unindex(left + 1);
-    chunks_[left].text += chunks_[left + 1].text;
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(left) + 1);
+    At(left).text += At(left + 1).text;
     Index(left);
+    Replace(left + 1, left + 2, {});
 }
 
 // After chunk `chunk` changed: drop it when empty, join it to a neighbour where the cut between them
-// no longer has white space on one side, and split it when it grew too long.
-void TextureListText::Settle(std::size_t chunk) {
-    if (chunk >= chunks_.size())
+// no longer has white space on one side, and split it when it grew too long. An edit that kept the
+// chunk's first and last character leaves both cuts as they were, and the neighbours unread.
+void TextureListText::Settle(std::size_t chunk, bool endsChanged) {
+    if (chunk >= order_.size())
         return;
-    if (chunks_[chunk].text.empty()) {
-        Unindex(chunk);
-        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
-        if (chunk > 0 && chunk < chunks_.size() && !SafeCut(chunk - 1))
+    if (At(chunk).text.empty()) {
+        Replace(chunk, chunk + 1, {});
+        if (chunk > 0 && chunk < order_.size() && !SafeCut(chunk - 1))
             Merge(chunk - 1);
         return;
     }
-    if (chunk + 1 < chunks_.size() && !SafeCut(chunk))
+    if (endsChanged && chunk + 1 < order_.size() && !SafeCut(chunk))
         Merge(chunk);
-    if (chunk > 0 && !SafeCut(chunk - 1)) {
+    if (endsChanged && chunk > 0 && !SafeCut(chunk - 1)) {
         Merge(chunk - 1);
         --chunk;
     }
@@ -199,73 +279,56 @@ void TextureListText::Settle(std::size_t chunk) {
 }
 
 void TextureListText::SplitIfLarge(std::size_t chunk) {
-    if (chunks_[chunk].text.size() <= maxChunkBytes)
-        return;
-    const std::string whole = std::move(chunks_[chunk].text);
-    Unindex(chunk);
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
-    TextureListText pieces(whole);
-    for (std::size_t i = 0; i < pieces.chunks_.size(); ++i) {
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + i),
-                       std::move(pieces.chunks_[i]));
-        for (const Key& key : chunks_[chunk + i].keys)
-            ++chunksWithKey_[key.number];
-    }
+    if (At(chunk).text.size() > maxChunkBytes)
+        Replace(chunk, chunk + 1, Cut(At(chunk).text));
 }
 
 std::size_t TextureListText::FindKey(int number) const {
-    if (!chunksWithKey_.contains(number))
+    const Holders* holders = holders_.Find(number);
+    if (!holders)
         return npos;
-    std::size_t start = 0;
-    for (const Chunk& c : chunks_) {
-        const auto it = std::lower_bound(c.keys.begin(), c.keys.end(), number,
-                                         [](const Key& key, int n) { return key.number < n; });
-        if (it != c.keys.end() && it->number == number)
-            return start + it->offset;
-        start += c.text.size();
-    }
-    return npos;
+    return StartOf(placeOf_[holders->first]) + KeyOf(store_[holders->first].keys, number)->offset;
 }
 
 std::optional<int> TextureListText::LowestKeyIn(int low, int high) const {
-    const auto it = chunksWithKey_.lower_bound(low);
-    if (it == chunksWithKey_.end() || it->first > high)
+    const auto lowest = holders_.LowestFrom(low);
+    if (!lowest || *lowest > high)
         return std::nullopt;
-    return it->first;
+    return lowest;
 }
 
 std::size_t TextureListText::FindTextureStartBefore(std::size_t pos) const {
-    if (chunks_.empty())
+    if (order_.empty())
         return npos;
     Place place = Locate(std::min(pos, size_ - 1));
     std::size_t start = StartOf(place.chunk);
-    const std::size_t inChunk = chunks_[place.chunk].text.rfind(textureOpening, place.offset);
+    const std::size_t inChunk = At(place.chunk).text.rfind(textureOpening, place.offset);
     if (inChunk != npos)
         return start + inChunk;
     while (place.chunk-- > 0) {
-        start -= chunks_[place.chunk].text.size();
-        if (chunks_[place.chunk].lastTextureStart != npos)
-            return start + chunks_[place.chunk].lastTextureStart;
+        start -= At(place.chunk).text.size();
+        if (At(place.chunk).lastTextureStart != npos)
+            return start + At(place.chunk).lastTextureStart;
     }
     return npos;
 }
 
 std::size_t TextureListText::FindLastCloseBrace() const {
     std::size_t end = size_;
-    for (std::size_t i = chunks_.size(); i-- > 0;) {
-        end -= chunks_[i].text.size();
-        if (chunks_[i].lastCloseBrace != npos)
-            return end + chunks_[i].lastCloseBrace;
+    for (std::size_t i = order_.size(); i-- > 0;) {
+        end -= At(i).text.size();
+        if (At(i).lastCloseBrace != npos)
+            return end + At(i).lastCloseBrace;
     }
     return npos;
 }
 
 std::size_t TextureListText::FindAfterLastIdOpening() const {
     std::size_t end = size_;
-    for (std::size_t i = chunks_.size(); i-- > 0;) {
-        end -= chunks_[i].text.size();
-        if (chunks_[i].lastIdOpening != npos)
-            return end + chunks_[i].lastIdOpening + idOpening.size();
+    for (std::size_t i = order_.size(); i-- > 0;) {
+        end -= At(i).text.size();
+        if (At(i).lastIdOpening != npos)
+            return end + At(i).lastIdOpening + idOpening.size();
     }
     return npos;
 }
@@ -309,15 +372,16 @@ void TextureListText::Insert(std::size_t pos, std::string_view text) {
     if (text.empty())
         return;
     pos = std::min(pos, size_);
-    if (chunks_.empty())
-        chunks_.push_back(Chunk{});
+    if (order_.empty())
+        Replace(0, 0, {std::string()});
     Place place = Locate(pos);
-    if (place.chunk == chunks_.size()) // at the very end
-        place = {chunks_.size() - 1, chunks_.back().text.size()};
-    chunks_[place.chunk].text.insert(place.offset, text);
+    if (place.chunk == order_.size()) // at the very end
+        place = {order_.size() - 1, At(order_.size() - 1).text.size()};
+    const bool inside = place.offset > 0 && place.offset < At(place.chunk).text.size();
+    At(place.chunk).text.insert(place.offset, text);
     size_ += text.size();
     Index(place.chunk);
-    Settle(place.chunk);
+    Settle(place.chunk, !inside);
 }
 
 void TextureListText::Erase(std::size_t first, std::size_t count) {
@@ -328,23 +392,21 @@ void TextureListText::Erase(std::size_t first, std::size_t count) {
     const Place to = Locate(first + count - 1);
     size_ -= count;
     if (from.chunk == to.chunk) {
-        chunks_[from.chunk].text.erase(from.offset, count);
+        const bool inside = from.offset > 0 && to.offset + 1 < At(from.chunk).text.size();
+        At(from.chunk).text.erase(from.offset, count);
         Index(from.chunk);
-        Settle(from.chunk);
+        Settle(from.chunk, !inside);
         return;
     }
-    chunks_[from.chunk].text.erase(from.offset);
+    At(from.chunk).text.erase(from.offset);
     Index(from.chunk);
-    for (std::size_t i = from.chunk + 1; i < to.chunk; ++i)
-        Unindex(i);
-    chunks_[to.chunk].text.erase(0, to.offset + 1);
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(from.chunk) + 1,
-                  chunks_.begin() + static_cast<std::ptrdiff_t>(to.chunk));
-    Index(from.chunk + 1);
+    At(to.chunk).text.erase(0, to.offset + 1);
+    Index(to.chunk);
+    Replace(from.chunk + 1, to.chunk, {});
     std::size_t right = from.chunk + 1;
-    if (chunks_[from.chunk].text.empty()) {
-        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(from.chunk));
+    if (At(from.chunk).text.empty()) {
+        Replace(from.chunk, from.chunk + 1, {});
         --right;
     }
-    Settle(right);
+    Settle(right, true);
 }

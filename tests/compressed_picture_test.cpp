@@ -1,4 +1,6 @@
 #include "editor/compressed_picture.h"
+#include "editor/render/preview_mesh.h"
+#include "editor/render/texture_cache.h"
 #include "editor/texture_conversion.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/win/native_path.h"
@@ -59,6 +61,55 @@ TEST(CompressPicture, GivesTheInstallsFileAndItsDistanceFromThePicture) {
         const std::optional<d3dx::DdsFile> dds = d3dx::readDds(picture.dds);
         ASSERT_TRUE(dds);
         EXPECT_EQ(dds->levels.size(), 7u); // 64x32 down to 1x1
+    }
+}
+
+// The preview's texture of the picture as it is stands in for decoding the picture once more: the
+// distance comes out the same for each kind of picture and texture format, and a texture of another
+// size is not compared with.
+TEST(CompressPicture, ThePreviewsTextureOfThePictureGivesTheDistanceOfTheDecodedPicture) {
+    const TempDir dir;
+    const d3dx::Image picture = picture_files::pattern(64, 32, true);
+    const d3dx::Image opaque = picture_files::pattern(64, 32, false);
+    TextureEntry source;
+    source.id = 7;
+    source.file = win::fromNative(dir.write("quelle.png", picture_files::pngRgba(opaque)).string());
+    ASSERT_TRUE(convertTexture(source, nullptr, win::fromNative(dir.path().string()), "DXT1"));
+    struct Case {
+        const char* what;
+        std::string file;
+        std::int32_t transparency;
+        const char* shownFile; // the texture given, when it is another picture's
+    };
+    const Case cases[] = {
+        {"PNG with alpha", dir.write("alpha.png", picture_files::pngRgba(picture)).string(), 0, nullptr},
+        {"JPEG", dir.write("foto.jpg", picture_files::jpeg(opaque, false, 90)).string(), 0, nullptr},
+        {"colour-keyed BMP", dir.write("schluessel.bmp", picture_files::bmp24(opaque)).string(), 1, nullptr},
+        {"DDS file", (dir.path() / "0007.dds").string(), 0, nullptr},
+        {"another size", dir.write("klein.png", picture_files::pngRgba(opaque)).string(), 0,
+         "gross.png"},
+    };
+    dir.write("gross.png", picture_files::pngRgba(picture_files::pattern(32, 32, false)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureEntry entry;
+        entry.id = 7;
+        entry.transparency = c.transparency;
+        entry.transColour = 0x000000;
+        entry.file = win::fromNative(c.file);
+        TextureEntry shown = entry;
+        if (c.shownFile)
+            shown.file = win::fromNative((dir.path() / c.shownFile).string());
+        TextureCache cache;
+        PreviewBatch batch;
+        ASSERT_TRUE(cache.acquire(shown, nullptr, &batch));
+        for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT5, d3d::D3DFMT_R5G6B5}) {
+            const CompressedPicture decoded = compressPicture(entry, format);
+            const CompressedPicture given = compressPicture(entry, format, [&] { return batch.texture; });
+            EXPECT_EQ(given.psnr, decoded.psnr) << static_cast<int>(format);
+            EXPECT_EQ(given.dds, decoded.dds);
+        }
+        batch.texture->release();
     }
 }
 

@@ -74,10 +74,9 @@ TEST(NonRegularFiles, EveryReaderRefusesAFifoWithoutWaiting) {
 }
 
 std::string quoted(const fs::path& path) {
-    std::string text = "'"; // "'" + path.string() trips GCC 12's -Wrestrict at -O3
+    std::string text = "'";
     text += path.string();
-    text += '\'';
-    return text;
+    return text += "'";
 }
 
 // The programs as a user runs them, with a FIFO where a file should be, or a target they may not

@@ -1,9 +1,11 @@
 #include "installer/install_job.h"
+#include "installer/texture_list_block.h"
 #include "tests/support/installer_world.h"
 #include "tests/support/literal_texture_merge.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -146,6 +148,102 @@ TEST(TextureListMerge, GivesThePlainMergesTextOnGeneratedLists) {
         const std::string loaded = NormaliseTextureList(file);
         const auto search = sparse ? literal::UpwardSearch::oneScan : literal::UpwardSearch::stepByStep;
         ASSERT_EQ(mergeInMemory(loaded, entries), literal::merge(loaded, entries, search)) << "seed " << seed;
+    }
+}
+
+// Long lists that span many chunks, merged with scripts that replace listed numbers, remove them,
+// repeat them, carry numbers listed twice far apart, sit at the top of the int range or past it,
+// and now and then bring a block longer than a chunk: the text must be the plain merge's, byte for
+// byte, and so must the file written from it.
+TEST(TextureListMerge, GivesThePlainMergesTextOnLongListsAndScripts) {
+    struct Case {
+        unsigned seed;
+        int blocks;
+        int entries;
+        long long lowest;   // of the listed numbers
+        int gap;            // listed numbers step up by 1 to gap
+        int repeatedBlocks; // listed numbers given a second block at a random place
+    } cases[] = {
+        {11, 300, 60, 0, 3, 5},
+        {12, 4000, 400, 1000, 40, 30},
+        {13, 9000, 300, 0, 2000, 60},
+        {14, 3000, 300, INT_MAX - 9000LL, 3, 20},
+        {15, 2000, 300, INT_MIN + 1LL, 2, 20},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(c.seed);
+        std::vector<long long> ids;
+        for (long long id = c.lowest; static_cast<int>(ids.size()) < c.blocks && id <= INT_MAX;
+             id += 1 + static_cast<int>(random() % c.gap))
+            ids.push_back(id);
+        std::vector<std::string> blocks;
+        for (const long long id : ids)
+            blocks.push_back("Textur{ id(" + std::to_string(id) + ") name(t" + std::to_string(id) +
+                             ".dds) minfilter(5) }\n");
+        std::vector<long long> repeated;
+        for (int i = 0; i < c.repeatedBlocks; ++i) {
+            const long long id = repeated.emplace_back(ids[random() % ids.size()]);
+            blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(random() % blocks.size()),
+                          "Textur{ id(" + std::to_string(id) + ") name(second) }\n");
+        }
+        std::string file = "Texturen{\n";
+        for (const std::string& b : blocks)
+            file += b;
+        file += "}\n";
+
+        std::vector<std::string> entries;
+        for (int i = 0; i < c.entries; ++i) {
+            std::string number;
+            switch (random() % 11) {
+            case 0:
+            case 1:
+            case 2: // a listed number
+                number = std::to_string(ids[random() % ids.size()]);
+                break;
+            case 3: // the number of an earlier entry
+                number = entries.empty() ? "0" : entries[random() % entries.size()];
+                number = number.substr(0, number.find(">>"));
+                break;
+            case 4: // a number listed twice, its first block removed and the second found next
+                number = std::to_string(repeated[random() % repeated.size()]);
+                entries.push_back(number + ">>");
+                break;
+            case 5: // at or past the top of the range
+                number = std::to_string(static_cast<long long>(INT_MAX) - static_cast<int>(random() % 3) +
+                                        static_cast<int>(random() % 2) * 5);
+                break;
+            default: // anywhere from below the lowest to above the highest
+                number = std::to_string(ids.front() - 50 +
+                                        static_cast<long long>(random() % static_cast<unsigned>(
+                                                                   ids.back() - ids.front() + 100)));
+                break;
+            }
+            const int id = ToInt(number);
+            std::string body;
+            switch (random() % 12) {
+            case 0: // removes the listed texture
+                break;
+            case 1: // longer than a chunk
+                body = "Textur{id(" + std::to_string(id) + ")name(" + std::string(9000, 'x') + ")}";
+                break;
+            default:
+                body = "Textur{id(" + std::to_string(id) + ")name(n" + std::to_string(i) + ")}";
+                break;
+            }
+            entries.push_back(number + ">>" + body);
+        }
+
+        const std::string loaded = NormaliseTextureList(file);
+        const std::string expected = literal::merge(loaded, entries, literal::UpwardSearch::oneScan);
+        InstallJob job("\\model");
+        job.TextureList().Assign(loaded);
+        for (const std::string& entry : entries)
+            job.MergeTextureEntry(entry);
+        ASSERT_EQ(job.TextureList().Str(), expected) << "seed " << c.seed;
+        std::string written;
+        for (const char ch : expected)
+            written += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(TextureListFile(job.TextureList()), written) << "seed " << c.seed;
     }
 }
 

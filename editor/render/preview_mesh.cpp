@@ -390,6 +390,16 @@ void PreviewMesh::release() {
     batches_.clear();
 }
 
+void PreviewMesh::replaceTexture(const d3d::Texture& old, d3d::Texture* now) {
+    for (PreviewBatch& batch : batches_)
+        if (batch.texture == &old) {
+            if (now)
+                now->addRef();
+            batch.texture->release();
+            batch.texture = now;
+        }
+}
+
 void PreviewMesh::draw() const {
     for (const PreviewBatch& batch : batches_)
         batch.draw(*this);

@@ -69,6 +69,8 @@ public:
     bool build(const PlacedMesh& placed, const TextureTable& table, std::string_view modelDirectory);
     // Releases the buffers and every batch's texture reference.
     void release();
+    // Every batch showing old shows now instead (which may be none).
+    void replaceTexture(const d3d::Texture& old, d3d::Texture* now);
 
     d3d::Device* device() const { return device_; }
     d3d::VertexBuffer* triangleBuffer() const { return triangleBuffer_; }

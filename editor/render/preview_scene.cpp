@@ -64,6 +64,14 @@ void PreviewScene::rebuild(const MeshList& meshes, const TextureTable& textures,
     redrawNeeded = true;
 }
 
+bool PreviewScene::takeSubstitutes(d3d::Device* device) {
+    return textureCache().takeSubstitutes(device, [this](const d3d::Texture& old, d3d::Texture* now) {
+        for (const std::unique_ptr<PreviewMesh>& mesh : previewMeshes)
+            mesh->replaceTexture(old, now);
+        redrawNeeded = true;
+    });
+}
+
 void PreviewScene::restoreDevice(d3d::Device& device, std::uint32_t backBufferWidth,
                                  std::uint32_t backBufferHeight) {
     device.setRenderState(d3d::D3DRS_DITHERENABLE, 0);

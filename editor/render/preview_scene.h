@@ -47,6 +47,10 @@ public:
     // selected texture is left out of the table, so its primitives show their colours only.
     void rebuild(const MeshList& meshes, const TextureTable& textures, int selectedTexture, bool findTexture,
                  d3d::Device* device, std::string_view modelDirectory);
+    // The textures whose substitute has become ready are loaded from it and shown in place of the
+    // files' own, as a rebuild would show them, without building the meshes again; false when only
+    // a rebuild can show them (see TextureCache::takeSubstitutes).
+    bool takeSubstitutes(d3d::Device* device);
     // Fixed render states and the projection for the back buffer's size.
     void restoreDevice(d3d::Device& device, std::uint32_t backBufferWidth, std::uint32_t backBufferHeight);
     // Keyboard turn, then the view transform, every frame.

@@ -10,35 +10,63 @@ bool TextureCache::acquire(const TextureEntry& entry, d3d::Device* device, Previ
         return false;
     const Entry* cached = nullptr;
     for (const Entry& candidate : entries_)
-        if (equalsIgnoringCase(candidate.fileName, *entry.file)) {
+        if (equalsIgnoringCase(*candidate.shown.file, *entry.file)) {
             cached = &candidate;
             break;
         }
     if (!cached) {
-        const std::size_t index = entries_.append(Entry{*entry.file, nullptr});
-        entries_[index].texture = load(entry, device);
+        const std::size_t index = entries_.append(Entry{entry, nullptr});
+        entries_[index].texture = load(entry, device, &entries_[index].asItIs);
         cached = &entries_[index];
+        if (cached->asItIs && cached->texture && loadedAsItIs_)
+            loadedAsItIs_(entry, *cached->texture);
     }
     if (batch)
         handOver(*cached, entry, *batch);
     return cached->texture != nullptr;
 }
 
-d3d::Texture* TextureCache::load(const TextureEntry& entry, d3d::Device* device) const {
-    if (const std::vector<std::uint8_t>* dds = substitute_ ? substitute_(entry) : nullptr) {
-        d3d::Texture* texture = nullptr;
-        if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(
-                device, *dds, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, d3d::D3DFMT_UNKNOWN,
-                d3d::D3DPOOL_MANAGED, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
-            return nullptr;
-        return texture;
-    }
+d3d::Texture* TextureCache::loadSubstitute(const std::vector<std::uint8_t>& dds, d3d::Device* device) const {
+    d3d::Texture* texture = nullptr;
+    if (d3d::failed(d3dx::createTextureFromFileInMemoryEx(device, dds, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT,
+                                                          d3dx::D3DX_DEFAULT, 0, d3d::D3DFMT_UNKNOWN,
+                                                          d3d::D3DPOOL_MANAGED, d3dx::D3DX_DEFAULT,
+                                                          d3dx::D3DX_DEFAULT, 0, nullptr, nullptr, &texture)))
+        return nullptr;
+    return texture;
+}
+
+d3d::Texture* TextureCache::load(const TextureEntry& entry, d3d::Device* device, bool* asItIs) const {
+    if (const std::vector<std::uint8_t>* dds = substitute_ ? substitute_(entry) : nullptr)
+        return loadSubstitute(*dds, device);
+    *asItIs = static_cast<bool>(substitute_);
     d3d::Texture* texture = nullptr;
     const d3d::HRESULT made =
         usesColourKey(entry) ? createColourKeyedTexture(*entry.file, entry.transColour, device, d3d::D3DFMT_UNKNOWN,
                                                         d3d::D3DPOOL_MANAGED, &texture)
                              : d3dx::createTextureFromFile(device, *entry.file, &texture);
     return d3d::succeeded(made) ? texture : nullptr;
+}
+
+bool TextureCache::takeSubstitutes(d3d::Device* device, const HandOver& handOver) {
+    if (!substitute_)
+        return true;
+    std::vector<std::pair<Entry*, const std::vector<std::uint8_t>*>> ready;
+    for (Entry& entry : entries_)
+        if (entry.asItIs)
+            if (const std::vector<std::uint8_t>* dds = substitute_(entry.shown)) {
+                if (!entry.texture)
+                    return false;
+                ready.emplace_back(&entry, dds);
+            }
+    for (const auto& [entry, dds] : ready) {
+        d3d::Texture* now = loadSubstitute(*dds, device);
+        handOver(*entry->texture, now);
+        entry->texture->release();
+        entry->texture = now;
+        entry->asItIs = false;
+    }
+    return true;
 }
 
 void TextureCache::handOver(const Entry& cached, const TextureEntry& entry, PreviewBatch& batch) {
@@ -63,7 +91,7 @@ void TextureCache::clear() {
 std::vector<std::string> TextureCache::fileNames() const {
     std::vector<std::string> names;
     for (const Entry& entry : entries_)
-        names.push_back(entry.fileName);
+        names.push_back(*entry.shown.file);
     return names;
 }
 

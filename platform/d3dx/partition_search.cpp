@@ -1,5 +1,4 @@
 #include "platform/d3dx/partition_search.h"
-#include <cstring>
 #include <limits>
 
 namespace d3dx {
@@ -8,6 +7,12 @@ namespace {
 using Floats = float __attribute__((vector_size(4 * kCandidateLanes)));
 using Ints = int __attribute__((vector_size(4 * kCandidateLanes)));
 using Longs = long long __attribute__((vector_size(4 * kCandidateLanes)));
+// For loads at any float's address (as the intrinsics' own unaligned types are declared). A typedef:
+// clang drops the lowered alignment from an alias declaration.
+typedef float UnalignedFloats __attribute__((vector_size(4 * kCandidateLanes), aligned(4), may_alias));
+const UnalignedFloats* lanesAt(const float* p) {
+    return reinterpret_cast<const UnalignedFloats*>(p);
+}
 
 constexpr float kGridTop[3] = {31, 63, 31};
 // Squared size of one grid step in 8-bit units, so that the channels' errors add up uniformly.
@@ -43,15 +48,9 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
     for (int f = 0; f < static_cast<int>(firstCuts.size()); ++f) {
         const FirstCut& cut = firstCuts[f];
         for (int p = cut.firstCandidate; p < candidates.count; p += kCandidateLanes) {
-            // Loads from any float's address.
-            Floats alphaAlpha, betaBeta, alphaBeta, penalty;
-            std::memcpy(&alphaAlpha, &candidates.alphaAlpha[p], sizeof(Floats));
-            std::memcpy(&betaBeta, &candidates.betaBeta[p], sizeof(Floats));
-            std::memcpy(&alphaBeta, &candidates.alphaBeta[p], sizeof(Floats));
-            std::memcpy(&penalty, &candidates.penalty[p], sizeof(Floats));
-            alphaAlpha += cut.alphaAlpha;
-            betaBeta += cut.betaBeta;
-            alphaBeta += cut.alphaBeta;
+            const Floats alphaAlpha = *lanesAt(&candidates.alphaAlpha[p]) + cut.alphaAlpha;
+            const Floats betaBeta = *lanesAt(&candidates.betaBeta[p]) + cut.betaBeta;
+            const Floats alphaBeta = *lanesAt(&candidates.alphaBeta[p]) + cut.alphaBeta;
             const Floats det = alphaAlpha * betaBeta - alphaBeta * alphaBeta;
             // With every colour on one weight there are no unique endpoints: both go to zero, a
             // real (poor) fit, and the division stays away from zero.
@@ -63,11 +62,10 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
             Floats ax[3];
             Floats fitted = squaredTotals * alphaAlpha;
             for (int c = 0; c < 3; ++c) {
-                Floats alphaX;
-                std::memcpy(&alphaX, &candidates.alphaX[c][p], sizeof(Floats));
-                ax[c] = alphaX + cut.alphaX[c];
+                ax[c] = *lanesAt(&candidates.alphaX[c][p]) + cut.alphaX[c];
                 fitted += ax[c] * (countTerm[c] * ax[c] - totalTerm[c] * alphaSide);
             }
+            const Floats penalty = *lanesAt(&candidates.penalty[p]);
             const Longs open = Longs(penalty - fitted * inverse < leastError);
             if (!(open[0] | open[1] | open[2] | open[3]))
                 continue;

@@ -7,6 +7,6 @@
 // which QImage conversions start, and the D-Bus connection thread); under load such a thread is
 // still tearing down its stack and thread-local storage when the check stops the world and reads
 // them, and the check dies at exit although every test passed. Here the pool's workers are ended
-// first and waited for until the kernel no longer lists them; then the check runs, before any
-// destructor, and exit() does not run it again. Without a leak checker this does nothing.
+// first, and the check waits until the kernel lists no pool worker and the process's threads have
+// held still for a moment; then it runs, before any destructor, and exit() does not run it again. Without a leak checker this does nothing.
 void runLeakCheckAtRest();

@@ -1,7 +1,9 @@
-#include "editor/display_check.h"
+#include "platform/ui/qt/display_check.h"
 
 #include <cstdlib>
 #include <string_view>
+
+namespace ui {
 
 namespace {
 
@@ -18,3 +20,5 @@ bool guiPlatformAvailable() {
     const std::string_view platform = isSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
     return !platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland");
 }
+
+} // namespace ui
