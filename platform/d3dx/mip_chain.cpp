@@ -46,9 +46,12 @@ struct Band {
     std::vector<float> rows; // kChannels floats per pixel
 };
 
-Band linearRows(const Image& image, std::uint32_t first, std::uint32_t count) {
+// Into `band`, whose floats are kept from one band to the next: every one of them is written.
+void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Band& band) {
     const auto& table = linearTable();
-    Band band{first, count, std::vector<float>(std::size_t{count} * image.width * kChannels)};
+    band.first = first;
+    band.count = count;
+    band.rows.resize(std::size_t{count} * image.width * kChannels);
     parallelFor(count, [&](std::size_t row) {
         const std::uint8_t* in = &image.rgba[(first + row) * image.width * 4];
         float* out = &band.rows[row * image.width * kChannels];
@@ -61,7 +64,6 @@ Band linearRows(const Image& image, std::uint32_t first, std::uint32_t count) {
             out[3] = alpha;
         }
     }, image.width);
-    return band;
 }
 
 // Back to bytes. A texel whose area is all transparent has no weighted colour; it keeps the plain
@@ -168,16 +170,25 @@ private:
 };
 
 // Feeds the picture through a chain of builders, top rows first, and writes each level's rows as
-// they are completed.
-void buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels) {
+// they are completed. With `arriving`, each band of the picture waits for its rows; false when their
+// decoding failed first.
+bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels,
+                 const ArrivingRows* arriving) {
     const std::uint32_t rows = bandRows(top.width);
+    Band topBand, made;
     for (std::uint32_t first = 0; first < top.height; first += rows) {
-        Band band = linearRows(top, first, std::min(rows, top.height - first));
-        for (std::size_t i = 0; i < builders.size() && band.count > 0; ++i) {
-            band = builders[i].take(band);
-            writeBytes(band, levels[i]);
+        const std::uint32_t count = std::min(rows, top.height - first);
+        if (arriving && !arriving->waitFor(first + count))
+            return false;
+        linearRows(top, first, count, topBand);
+        const Band* band = &topBand;
+        for (std::size_t i = 0; i < builders.size() && band->count > 0; ++i) {
+            made = builders[i].take(*band);
+            writeBytes(made, levels[i]);
+            band = &made;
         }
     }
+    return true;
 }
 
 constexpr std::uint8_t kAlphaReference = 127;
@@ -266,11 +277,12 @@ Image resizeImage(const Image& source, std::uint32_t width, std::uint32_t height
     std::vector<Image> resized;
     resized.push_back(
         {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), source.hasAlpha});
-    buildLevels(source, builders, resized);
+    buildLevels(source, builders, resized, nullptr);
     return std::move(resized.front());
 }
 
-std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool keepAlphaCoverage) {
+std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool keepAlphaCoverage,
+                                 const ArrivingRows* arriving) {
     std::vector<Image> chain;
     if (levels <= 1)
         return chain;
@@ -281,7 +293,8 @@ std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool ke
         builders.emplace_back(above.width, above.height, w, h);
         chain.push_back({w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4), top.hasAlpha});
     }
-    buildLevels(top, builders, chain);
+    if (!buildLevels(top, builders, chain, arriving))
+        return {};
     if (keepAlphaCoverage) {
         const double goal = coverage(top);
         for (Image& level : chain)

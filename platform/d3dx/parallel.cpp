@@ -6,10 +6,7 @@
 #include <vector>
 
 namespace d3dx {
-namespace {
 
-// The cores this process may run on (taskset, cgroups' cpusets), not the machine's: more threads
-// than those only take turns.
 std::size_t usableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -17,8 +14,6 @@ std::size_t usableCores() {
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency()); // more CPUs than a cpu_set_t holds
 }
-
-} // namespace
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t unitsPerJob) {
     const std::size_t worth = (count * unitsPerJob + kUnitsPerThread - 1) / kUnitsPerThread;

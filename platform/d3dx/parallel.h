@@ -4,6 +4,10 @@
 
 namespace d3dx {
 
+// The cores this process may run on (taskset, cgroups' cpusets), not the machine's: more threads
+// than those only take turns.
+std::size_t usableCores();
+
 // Runs job(i) for every i below count on the cores the process may use (its CPU affinity); jobs
 // must be independent. `unitsPerJob` (pixels, say) limits the threads to one per kUnitsPerThread
 // units of work: a thread costs about as much to start as a few thousand pixels cost to filter, so

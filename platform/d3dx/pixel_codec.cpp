@@ -184,7 +184,10 @@ void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
                 pieces.emplace_back(i, first, std::min(kUnitsPerThread, n - first));
         parallelFor(pieces.size(), [&](std::size_t j) {
             const auto [i, first, count] = pieces[j];
-            encodePixels(format, levels[i].rgba, first, count, levels[i].out);
+            const LevelToEncode& level = levels[i];
+            const auto rowsNeeded = static_cast<std::uint32_t>((first + count + level.width - 1) / level.width);
+            if (!level.arriving || level.arriving->waitFor(rowsNeeded))
+                encodePixels(format, level.rgba, first, count, level.out);
         });
         return;
     }
@@ -195,13 +198,15 @@ void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
             jobs.emplace_back(i, by);
     parallelFor(jobs.size(), [&](std::size_t j) {
         const LevelToEncode& level = levels[jobs[j].first];
-        encodeBlockRow(format, level.rgba, level.width, level.height, jobs[j].second, level.out);
+        const auto rowsNeeded = static_cast<std::uint32_t>(std::min<std::size_t>(level.height, jobs[j].second * 4 + 4));
+        if (!level.arriving || level.arriving->waitFor(rowsNeeded))
+            encodeBlockRow(format, level.rgba, level.width, level.height, jobs[j].second, level.out);
     });
 }
 
 void encodeLevel(d3d::Format format, std::span<const std::uint8_t> rgba, std::uint32_t width,
-                 std::uint32_t height, std::span<std::uint8_t> out) {
-    const LevelToEncode level{rgba, width, height, out};
+                 std::uint32_t height, std::span<std::uint8_t> out, const ArrivingRows* arriving) {
+    const LevelToEncode level{rgba, width, height, out, arriving};
     encodeLevels(format, std::span(&level, 1));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx/image.h"
+#include "platform/d3dx/png_decoding.h"
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
@@ -24,9 +24,25 @@ void onError(png_structp png, png_const_charp) {
 }
 void onWarning(png_structp, png_const_charp) {}
 
+// Rows between two reports of the rows finished: a block row of four, so that waiting encoders
+// start as soon as theirs is in.
+constexpr png_uint_32 kRowsPerReport = 4;
+
+} // namespace
+
+struct PngDecoding::Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    MemorySource source;
+    int passes = 1;
+
+    ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+namespace {
+
 // Only plain values live in this frame: libpng leaves it by longjmp on any error.
-bool decodeInto(png_structp png, png_infop info, MemorySource& source, Image& image,
-                std::vector<png_bytep>& rows) {
+bool readHeader(png_structp png, png_infop info, MemorySource& source, Image& image, int& passes) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, &source, readFromMemory);
@@ -53,41 +69,61 @@ bool decodeInto(png_structp png, png_infop info, MemorySource& source, Image& im
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
         return false;
-
     image.width = width;
     image.height = height;
-    image.rgba.resize(std::size_t{width} * height * 4);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = image.rgba.data() + std::size_t{y} * width * 4;
-    png_read_image(png, rows.data());
+    return true;
+}
+
+// Only plain values live in this frame, as in readHeader; `arrived` is called between libpng's calls.
+bool readRows(png_structp png, int passes, std::uint8_t* rgba, png_uint_32 width, png_uint_32 height,
+              const std::function<void(std::uint32_t)>& arrived) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const std::size_t stride = std::size_t{width} * 4;
+    for (int pass = 1; pass <= passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, rgba + y * stride, nullptr);
+            if (arrived && pass == passes && ((y + 1) % kRowsPerReport == 0 || y + 1 == height))
+                arrived(y + 1);
+        }
     png_read_end(png, nullptr);
     return true;
 }
 
 } // namespace
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> file) {
+PngDecoding::PngDecoding(std::span<const std::uint8_t> file) {
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0)
-        return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png)
-        return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
-    MemorySource source{file};
+        return;
+    reader_ = std::make_unique<Reader>();
+    reader_->source.bytes = file;
+    reader_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (reader_->png)
+        reader_->info = png_create_info_struct(reader_->png);
     Image image;
-    std::vector<png_bytep> rows;
-    const bool decoded = decodeInto(png, info, source, image, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!decoded)
+    if (reader_->info && readHeader(reader_->png, reader_->info, reader_->source, image, reader_->passes))
+        header_ = std::move(image);
+}
+
+PngDecoding::~PngDecoding() = default;
+
+bool PngDecoding::decodeRows(std::span<std::uint8_t> rgba, const std::function<void(std::uint32_t)>& arrived) {
+    if (!header_ || rgba.size() != std::size_t{header_->width} * header_->height * 4)
+        return false;
+    return readRows(reader_->png, reader_->passes, rgba.data(), header_->width, header_->height, arrived);
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> file) {
+    PngDecoding decoding(file);
+    if (!decoding.header())
+        return std::nullopt;
+    Image image = *decoding.header();
+    image.rgba.resize(std::size_t{image.width} * image.height * 4);
+    if (!decoding.decodeRows(image.rgba, nullptr))
         return std::nullopt;
     return image;
 }

@@ -4,7 +4,9 @@
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/mip_chain.h"
+#include "platform/d3dx/parallel.h"
 #include "platform/d3dx/pixel_codec.h"
+#include "platform/d3dx/png_decoding.h"
 #include "platform/win/file_system.h"
 #include <algorithm>
 #include <cstring>
@@ -105,9 +107,12 @@ void applyColourKey(Image& image, std::uint32_t key) {
 }
 
 // Fills the texture's levels: stored DDS levels of the same format and size are copied as they are;
-// every other level is made from the picture and encoded. The top level is encoded while the chain
-// is built, so that the chain's serial stretches (allocations, the small levels) leave no core idle.
-void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, std::uint32_t mipFilter) {
+// every other level is made from the picture and encoded. On more than one core the top level is
+// encoded while the chain is built and encoded, so that the chain's serial stretches (allocations,
+// the small levels) leave no core idle. With `arriving`, both take the top's rows as they are
+// decoded, and the levels are left unfinished when the decoding fails.
+void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, std::uint32_t mipFilter,
+                const ArrivingRows* arriving) {
     const d3d::Format format = texture.format();
     const bool sameSize = top.width == source.top.width && top.height == source.top.height;
     std::uint32_t stored = 0;
@@ -123,39 +128,46 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
         if (i < stored)
             std::memcpy(levelBytes[i].data(), source.dds->levels[i].data(), desc.size);
     }
-    std::vector<Image> chain;
+    auto encodeTop = [&] { encodeLevel(format, top.rgba, top.width, top.height, levelBytes[0], arriving); };
     std::exception_ptr topFailure;
     {
         std::jthread topEncoding;
-        if (stored == 0)
+        if (stored == 0 && usableCores() > 1)
             topEncoding = std::jthread([&] {
                 try {
-                    encodeLevel(format, top.rgba, top.width, top.height, levelBytes[0]);
+                    encodeTop();
                 } catch (...) { // handed to the caller, as if encoded here
                     topFailure = std::current_exception();
                 }
             });
+        else if (stored == 0)
+            encodeTop();
         // A DDS file that holds every level needs none made.
+        std::vector<Image> chain;
         if (stored < texture.levelCount())
             chain = buildMipChain(top, texture.levelCount(),
-                                  mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0);
+                                  mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0,
+                                  arriving);
+        const bool decoded = !arriving || arriving->waitFor(top.height);
+        std::vector<LevelToEncode> toEncode;
+        for (std::uint32_t i = std::max(1u, stored); decoded && i < texture.levelCount(); ++i)
+            toEncode.push_back({chain[i - 1].rgba, chain[i - 1].width, chain[i - 1].height, levelBytes[i]});
+        encodeLevels(format, toEncode);
     }
     if (topFailure)
         std::rethrow_exception(topFailure);
-    std::vector<LevelToEncode> toEncode;
-    for (std::uint32_t i = std::max(1u, stored); i < texture.levelCount(); ++i)
-        toEncode.push_back({chain[i - 1].rgba, chain[i - 1].width, chain[i - 1].height, levelBytes[i]});
-    encodeLevels(format, toEncode);
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i)
         texture.unlockRect(i);
 }
 
 // The texture of a decoded picture. Memory: the picture, its smaller levels as bytes, and the
-// texture's levels; no level is held twice, and no more than a band of rows in floats.
-d3d::HRESULT createFromSource(d3d::Device* device, Source source, std::uint32_t width, std::uint32_t height,
+// texture's levels; no level is held twice, and no more than a band of rows in floats. With
+// `arriving`, the picture's rows are still being decoded; the texture is then left unfinished when
+// the decoding fails.
+d3d::HRESULT createFromSource(d3d::Device* device, Source& source, std::uint32_t width, std::uint32_t height,
                               std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format,
                               d3d::Pool pool, std::uint32_t mipFilter, std::uint32_t colourKey,
-                              ImageInfo* sourceInfo, d3d::Texture** texture) {
+                              ImageInfo* sourceInfo, const ArrivingRows* arriving, d3d::Texture** texture) {
     if (sourceInfo)
         *sourceInfo = source.info;
     const d3d::Format chosen = chooseFormat(format, source);
@@ -170,17 +182,23 @@ d3d::HRESULT createFromSource(d3d::Device* device, Source source, std::uint32_t 
     if (d3d::failed(created))
         return created;
     try {
+        const bool sameSize = w == source.top.width && h == source.top.height;
+        // The colour key and resizing go over the whole picture at once.
+        if (arriving && (colourKey != 0 || !sameSize) && !arriving->waitFor(source.top.height)) {
+            *texture = made;
+            return d3d::S_OK;
+        }
         if (colourKey != 0 || !storedLevelsSuffice(source, *made))
             decodeDdsTop(source);
         if (colourKey != 0) {
             applyColourKey(source.top, colourKey);
             source.dds.reset(); // stored levels would miss the key
         }
-        if (w == source.top.width && h == source.top.height) {
-            fillLevels(*made, source, source.top, mipFilter);
+        if (sameSize) {
+            fillLevels(*made, source, source.top, mipFilter, arriving);
         } else {
             const Image resized = resizeImage(source.top, w, h);
-            fillLevels(*made, source, resized, mipFilter);
+            fillLevels(*made, source, resized, mipFilter, nullptr);
         }
     } catch (const std::bad_alloc&) {
         made->release();
@@ -188,6 +206,52 @@ d3d::HRESULT createFromSource(d3d::Device* device, Source source, std::uint32_t 
     }
     *texture = made;
     return d3d::S_OK;
+}
+
+// The texture of a PNG whose rows are decoded on a thread of their own while the levels are made
+// from those already in: on more than one core the decoding then leaves no core idle.
+d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::uint8_t> file, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
+                                    std::uint32_t usage, d3d::Format format, d3d::Pool pool,
+                                    std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
+                                    d3d::Texture** texture) {
+    const std::optional<ImageInfo> info = readImageInfo(file);
+    PngDecoding decoding(file);
+    if (!info || !decoding.header())
+        return d3d::D3DXERR_INVALIDDATA;
+    // Declared before the decoding thread, which writes into the picture until it is joined.
+    Source source{*info, *decoding.header(), {}};
+    source.top.rgba.resize(std::size_t{source.top.width} * source.top.height * 4);
+    const std::span<std::uint8_t> rows = source.top.rgba;
+    ArrivingRows arriving;
+    bool decoded = false;
+    d3d::Texture* made = nullptr;
+    d3d::HRESULT result = d3d::E_FAIL;
+    try {
+        std::jthread decoder([&] {
+            decoded = decoding.decodeRows(rows, [&](std::uint32_t finished) { arriving.arrived(finished); });
+            if (!decoded)
+                arriving.failed();
+        });
+        result = createFromSource(device, source, width, height, mipLevels, usage, format, pool, mipFilter,
+                                  colourKey, sourceInfo, &arriving, &made);
+    } catch (...) { // the decoder has been joined
+        if (made)
+            made->release();
+        throw;
+    }
+    if (!decoded) {
+        if (made)
+            made->release();
+        return d3d::D3DXERR_INVALIDDATA;
+    }
+    *texture = made;
+    return result;
+}
+
+// On one core the rows are decoded first: nothing could use them meanwhile.
+bool decodedWhileUsed(std::span<const std::uint8_t> file) {
+    const std::optional<ImageInfo> info = readImageInfo(file);
+    return info && info->imageFileFormat == D3DXIFF_PNG && usableCores() > 1;
 }
 
 } // namespace
@@ -219,11 +283,14 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
     try {
+        if (decodedWhileUsed(file))
+            return createWhileDecodingPng(device, file, width, height, mipLevels, usage, format, pool, mipFilter,
+                                          colourKey, sourceInfo, texture);
         std::optional<Source> source = decodeSource(file);
         if (!source)
             return d3d::D3DXERR_INVALIDDATA;
-        return createFromSource(device, std::move(*source), width, height, mipLevels, usage, format, pool,
-                                mipFilter, colourKey, sourceInfo, texture);
+        return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter,
+                                colourKey, sourceInfo, nullptr, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
@@ -241,6 +308,9 @@ d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path,
         std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
         if (!file)
             return d3d::D3DERR_NOTFOUND;
+        if (decodedWhileUsed(*file))
+            return createWhileDecodingPng(device, *file, width, height, mipLevels, usage, format, pool, mipFilter,
+                                          colourKey, sourceInfo, texture);
         std::optional<Source> source = decodeSource(*file);
         // A decoded picture no longer needs the file's bytes; a DDS source's stored levels are views
         // into them.
@@ -248,8 +318,8 @@ d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path,
             file.reset();
         if (!source)
             return d3d::D3DXERR_INVALIDDATA;
-        return createFromSource(device, std::move(*source), width, height, mipLevels, usage, format, pool,
-                                mipFilter, colourKey, sourceInfo, texture);
+        return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter,
+                                colourKey, sourceInfo, nullptr, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
