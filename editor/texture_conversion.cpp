@@ -6,13 +6,16 @@
 #include "platform/d3d/format_info.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/save_texture.h"
+#include "platform/d3dx/image.h"
 #include "platform/d3dx/texture_creation.h"
+#include "platform/win/file_system.h"
 
 namespace {
 
 struct MadeTexture {
     d3d::Texture* texture = nullptr;
     d3d::HRESULT result = d3d::E_FAIL;
+    bool tooLarge = false; // refused from the header
 };
 
 MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
@@ -22,28 +25,38 @@ MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Fo
     return made;
 }
 
-MadeTexture libraryTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
+MadeTexture libraryTexture(const TextureEntry& entry, win::Bytes file, d3d::Device* device, d3d::Format format) {
     // Cut-out textures keep their alpha-test coverage in every level.
     const std::uint32_t mipFilter = entry.transparency == 1
                                         ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
                                         : d3dx::D3DX_DEFAULT;
     MadeTexture made;
-    made.result = d3dx::createTextureFromFileEx(
-        device, *entry.file, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
-        d3d::D3DPOOL_SCRATCH, d3dx::D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr, &made.texture);
+    made.result = d3dx::createTextureFromFileBytesEx(device, std::move(file), d3dx::D3DX_DEFAULT,
+                                                     d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
+                                                     d3d::D3DPOOL_SCRATCH, mipFilter, 0, nullptr, &made.texture);
     return made;
 }
 
 // Read from the header alone; a picture whose header cannot be read is left to the decoders.
-bool tooLargeToConvert(const std::string& picture) {
+bool tooLargeToConvert(std::span<const std::uint8_t> picture) {
     d3dx::ImageInfo info;
-    return d3d::succeeded(d3dx::getImageInfoFromFile(picture, &info)) &&
+    return d3d::succeeded(d3dx::getImageInfoFromFileInMemory(picture, &info)) &&
            (info.width > kMaxConversionSide || info.height > kMaxConversionSide);
 }
 
-// A transparent entry's BMP through the colour key, anything else through the picture decoders.
+// A transparent entry's BMP through the colour key, anything else through the picture decoders; the
+// picture's file is read once for both its header and its pixels.
 MadeTexture convertedWithResult(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    return usesColourKey(entry) ? keyedTexture(entry, device, format) : libraryTexture(entry, device, format);
+    std::optional<win::Bytes> file = win::readFile(*entry.file, d3dx::kMostPictureFileBytes);
+    if (!file)
+        return {nullptr, d3d::D3DERR_NOTFOUND};
+    if (tooLargeToConvert(*file))
+        return {nullptr, d3d::D3DERR_INVALIDCALL, true};
+    if (usesColourKey(entry)) {
+        file.reset();
+        return keyedTexture(entry, device, format);
+    }
+    return libraryTexture(entry, std::move(*file), device, format);
 }
 
 } // namespace
@@ -57,7 +70,7 @@ d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
 }
 
 d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format) {
-    if (!entry.file || tooLargeToConvert(*entry.file))
+    if (!entry.file)
         return nullptr;
     return convertedWithResult(entry, device, format).texture;
 }
@@ -66,9 +79,9 @@ ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, 
                                 std::optional<std::string_view> format) {
     if (!entry.file)
         return ConversionResult::unreadablePicture;
-    if (tooLargeToConvert(*entry.file))
-        return ConversionResult::pictureTooLarge;
     const MadeTexture made = convertedWithResult(entry, device, textureFormatFromText(format));
+    if (made.tooLarge)
+        return ConversionResult::pictureTooLarge;
     if (!made.texture)
         return made.result == d3d::E_OUTOFMEMORY ? ConversionResult::outOfMemory
                                                  : ConversionResult::unreadablePicture;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <png.h>
+#include <sched.h>
 
 namespace {
 
@@ -306,6 +308,81 @@ TEST(TextureCreation, ColourKeyAndFailures) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_NE(d3dx::createTextureFromFile(nullptr, "Z:\\nowhere\\none.png", &texture), d3d::S_OK);
     EXPECT_EQ(texture, nullptr);
+}
+
+// Runs `make` with the calling thread, and the threads it starts, allowed one CPU only.
+template <typename Make> auto onOneCore(Make make) {
+    cpu_set_t all, one;
+    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    auto made = make();
+    EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    return made;
+}
+
+std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::Format format) {
+    std::vector<std::vector<std::uint8_t>> levels;
+    if (d3d::Texture* texture = fromFile(file, format)) {
+        for (std::uint32_t i = 0; i < texture->levelCount(); ++i) {
+            const std::span<const std::uint8_t> bytes = texture->levelBytes(i);
+            levels.emplace_back(bytes.begin(), bytes.end());
+        }
+        texture->release();
+    }
+    return levels;
+}
+
+// On more than one core a PNG's rows are encoded while the rest are decoded; on one they are decoded
+// first. Both give the same bytes in every level.
+TEST(TextureCreation, LevelsAreTheSameOnOneCoreAndOnAll) {
+    const d3dx::Image alpha = picture_files::pattern(173, 61, true);
+    const d3dx::Image opaque = picture_files::pattern(130, 67, false);
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"png with alpha, odd sides", picture_files::pngRgba(alpha)},
+        {"interlaced png", picture_files::png({173, 61, PNG_COLOR_TYPE_RGBA, 8, true, alpha.rgba, {}, {}})},
+        {"opaque png of more than one band of rows", picture_files::pngRgba(picture_files::pattern(1024, 260, false))},
+        {"png of one pixel", picture_files::pngRgba(picture_files::pattern(1, 1, true))},
+        {"jpeg", picture_files::jpeg(opaque, false, 90)},
+    };
+    for (const auto& c : cases)
+        for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT5, d3d::D3DFMT_A8R8G8B8}) {
+            const auto shared = allLevels(c.file, format);
+            const auto alone = onOneCore([&] { return allLevels(c.file, format); });
+            ASSERT_FALSE(shared.empty()) << c.what;
+            EXPECT_EQ(alone, shared) << c.what << ", format " << format;
+        }
+}
+
+// A PNG that ends or breaks in the middle of its rows is refused on any number of cores, although
+// the rows before the break were already being encoded.
+TEST(TextureCreation, PngsBrokenInTheirRowsAreRefused) {
+    const std::string whole = picture_files::pngRgba(picture_files::pattern(300, 300, true));
+    std::string corrupted = whole;
+    for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i)
+        corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5A);
+    const std::string files[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 20), corrupted};
+    for (const std::string& file : files) {
+        auto create = [&] {
+            d3d::Texture* texture = reinterpret_cast<d3d::Texture*>(8);
+            const d3d::HRESULT result = d3dx::createTextureFromFileInMemoryEx(
+                nullptr, bytesOf(file), 0, 0, 0, 0, d3d::D3DFMT_DXT5, d3d::D3DPOOL_SCRATCH, 0, 0, 0, nullptr,
+                nullptr, &texture);
+            return std::pair(result, texture);
+        };
+        for (const auto& [result, texture] : {create(), onOneCore(create)}) {
+            EXPECT_EQ(result, d3d::D3DXERR_INVALIDDATA) << file.size() << " bytes";
+            EXPECT_EQ(texture, nullptr);
+        }
+    }
 }
 
 TEST(FillTexture, PictureGoesIntoTheTopLevelByteForByte) {

@@ -15,6 +15,8 @@ struct Image {
     bool hasAlpha = false; // the file carries alpha (else every alpha is 255)
 };
 
+// Larger files are not pictures anyone paints with: they are not read.
+constexpr std::uint64_t kMostPictureFileBytes = std::uint64_t{1} << 30;
 // Largest side a picture may declare; beyond it the picture is refused before anything is allocated.
 constexpr std::uint32_t kMaxPictureSide = 16384;
 // Deflate cannot expand by more than about 1032 to 1, so a PNG far smaller than its declared pixels

@@ -13,8 +13,6 @@ namespace d3dx {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-// Larger files are not pictures anyone paints with.
-constexpr std::uint64_t kMostFileBytes = std::uint64_t{1} << 30;
 
 std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
@@ -212,7 +210,7 @@ d3d::HRESULT getImageInfoFromFileInMemory(std::span<const std::uint8_t> file, Im
 d3d::HRESULT getImageInfoFromFile(std::string_view path, ImageInfo* info) {
     if (!info)
         return d3d::D3DERR_INVALIDCALL;
-    const std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
+    const std::optional<win::Bytes> file = win::readFile(path, kMostPictureFileBytes);
     if (!file)
         return d3d::D3DERR_NOTFOUND;
     return getImageInfoFromFileInMemory(*file, info);

@@ -11,13 +11,12 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <thread>
 
 namespace d3dx {
 namespace {
-
-constexpr std::uint64_t kMostFileBytes = std::uint64_t{1} << 30;
 
 bool isDefault(std::uint32_t value) {
     return value == 0 || value == D3DX_DEFAULT;
@@ -57,13 +56,11 @@ bool hasAlpha(d3d::Format format) {
     return format != d3d::D3DFMT_X8R8G8B8 && format != d3d::D3DFMT_R5G6B5 && format != d3d::D3DFMT_X1R5G5B5;
 }
 
-std::optional<Source> decodeSource(std::span<const std::uint8_t> file) {
-    const std::optional<ImageInfo> info = readImageInfo(file);
-    if (!info)
-        return std::nullopt;
-    Source source{*info, {}, {}};
+// The header's check goes over the whole file (a PNG's chunk CRCs): it is read once.
+std::optional<Source> decodeSource(std::span<const std::uint8_t> file, const ImageInfo& info) {
+    Source source{info, {}, {}};
     std::optional<Image> image;
-    switch (info->imageFileFormat) {
+    switch (info.imageFileFormat) {
     case D3DXIFF_BMP:
         image = decodeBmp(file);
         break;
@@ -210,16 +207,16 @@ d3d::HRESULT createFromSource(d3d::Device* device, Source& source, std::uint32_t
 
 // The texture of a PNG whose rows are decoded on a thread of their own while the levels are made
 // from those already in: on more than one core the decoding then leaves no core idle.
-d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::uint8_t> file, std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
+d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::uint8_t> file, const ImageInfo& info,
+                                    std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
                                     std::uint32_t usage, d3d::Format format, d3d::Pool pool,
                                     std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
                                     d3d::Texture** texture) {
-    const std::optional<ImageInfo> info = readImageInfo(file);
     PngDecoding decoding(file);
-    if (!info || !decoding.header())
+    if (!decoding.header())
         return d3d::D3DXERR_INVALIDDATA;
     // Declared before the decoding thread, which writes into the picture until it is joined.
-    Source source{*info, *decoding.header(), {}};
+    Source source{info, *decoding.header(), {}};
     source.top.rgba.resize(std::size_t{source.top.width} * source.top.height * 4);
     const std::span<std::uint8_t> rows = source.top.rgba;
     ArrivingRows arriving;
@@ -248,10 +245,27 @@ d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::ui
     return result;
 }
 
-// On one core the rows are decoded first: nothing could use them meanwhile.
-bool decodedWhileUsed(std::span<const std::uint8_t> file) {
+// The texture of a picture file's bytes, which are given up once the picture is decoded (a DDS
+// source's stored levels are views into them, a PNG decoded while used reads them to the end).
+d3d::HRESULT createFromFile(d3d::Device* device, std::span<const std::uint8_t> file,
+                            const std::function<void()>& releaseFile, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format, d3d::Pool pool,
+                            std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
+                            d3d::Texture** texture) {
     const std::optional<ImageInfo> info = readImageInfo(file);
-    return info && info->imageFileFormat == D3DXIFF_PNG && usableCores() > 1;
+    if (!info)
+        return d3d::D3DXERR_INVALIDDATA;
+    // On one core the rows are decoded first: nothing could use them meanwhile.
+    if (info->imageFileFormat == D3DXIFF_PNG && usableCores() > 1)
+        return createWhileDecodingPng(device, file, *info, width, height, mipLevels, usage, format, pool, mipFilter,
+                                      colourKey, sourceInfo, texture);
+    std::optional<Source> source = decodeSource(file, *info);
+    if (!source)
+        return d3d::D3DXERR_INVALIDDATA;
+    if (!source->dds)
+        releaseFile();
+    return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter, colourKey,
+                            sourceInfo, nullptr, texture);
 }
 
 } // namespace
@@ -283,14 +297,23 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
     try {
-        if (decodedWhileUsed(file))
-            return createWhileDecodingPng(device, file, width, height, mipLevels, usage, format, pool, mipFilter,
-                                          colourKey, sourceInfo, texture);
-        std::optional<Source> source = decodeSource(file);
-        if (!source)
-            return d3d::D3DXERR_INVALIDDATA;
-        return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter,
-                                colourKey, sourceInfo, nullptr, texture);
+        return createFromFile(device, file, [] {}, width, height, mipLevels, usage, format, pool, mipFilter,
+                              colourKey, sourceInfo, texture);
+    } catch (const std::bad_alloc&) {
+        return d3d::E_OUTOFMEMORY;
+    }
+}
+
+d3d::HRESULT createTextureFromFileBytesEx(d3d::Device* device, win::Bytes file, std::uint32_t width,
+                                          std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
+                                          d3d::Format format, d3d::Pool pool, std::uint32_t mipFilter,
+                                          std::uint32_t colourKey, ImageInfo* sourceInfo, d3d::Texture** texture) {
+    if (!texture)
+        return d3d::D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    try {
+        return createFromFile(device, file, [&] { win::Bytes().swap(file); }, width, height, mipLevels, usage,
+                              format, pool, mipFilter, colourKey, sourceInfo, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
@@ -304,25 +327,16 @@ d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path,
     if (!texture)
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
+    std::optional<win::Bytes> file;
     try {
-        std::optional<win::Bytes> file = win::readFile(path, kMostFileBytes);
-        if (!file)
-            return d3d::D3DERR_NOTFOUND;
-        if (decodedWhileUsed(*file))
-            return createWhileDecodingPng(device, *file, width, height, mipLevels, usage, format, pool, mipFilter,
-                                          colourKey, sourceInfo, texture);
-        std::optional<Source> source = decodeSource(*file);
-        // A decoded picture no longer needs the file's bytes; a DDS source's stored levels are views
-        // into them.
-        if (source && !source->dds)
-            file.reset();
-        if (!source)
-            return d3d::D3DXERR_INVALIDDATA;
-        return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter,
-                                colourKey, sourceInfo, nullptr, texture);
+        file = win::readFile(path, kMostPictureFileBytes);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
+    if (!file)
+        return d3d::D3DERR_NOTFOUND;
+    return createTextureFromFileBytesEx(device, std::move(*file), width, height, mipLevels, usage, format, pool,
+                                        mipFilter, colourKey, sourceInfo, texture);
 }
 
 d3d::HRESULT createTextureFromFile(d3d::Device* device, std::string_view path, d3d::Texture** texture) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/d3dx_types.h"
+#include "platform/win/file_system.h"
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -29,6 +30,11 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
                                              d3d::Pool pool, std::uint32_t filter, std::uint32_t mipFilter,
                                              std::uint32_t colourKey, ImageInfo* sourceInfo, void* palette,
                                              d3d::Texture** texture);
+// From a file's bytes already read, given up as soon as the picture is decoded.
+d3d::HRESULT createTextureFromFileBytesEx(d3d::Device* device, win::Bytes file, std::uint32_t width,
+                                          std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
+                                          d3d::Format format, d3d::Pool pool, std::uint32_t mipFilter,
+                                          std::uint32_t colourKey, ImageInfo* sourceInfo, d3d::Texture** texture);
 d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path, std::uint32_t width,
                                      std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                      d3d::Format format, d3d::Pool pool, std::uint32_t filter,
