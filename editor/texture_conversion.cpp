@@ -4,9 +4,9 @@
 #include "editor/picture/keyed_texture.h"
 #include "platform/base/ascii_case.h"
 #include "platform/d3d/format_info.h"
+#include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/save_texture.h"
-#include "platform/d3dx/image.h"
 #include "platform/d3dx/texture_creation.h"
 #include "platform/win/file_system.h"
 
@@ -25,15 +25,16 @@ MadeTexture keyedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Fo
     return made;
 }
 
-MadeTexture libraryTexture(const TextureEntry& entry, win::Bytes file, d3d::Device* device, d3d::Format format) {
+MadeTexture libraryTexture(const TextureEntry& entry, win::Bytes file, d3d::Device* device,
+                           d3d::Format format) {
     // Cut-out textures keep their alpha-test coverage in every level.
     const std::uint32_t mipFilter = entry.transparency == 1
                                         ? d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE
                                         : d3dx::D3DX_DEFAULT;
     MadeTexture made;
-    made.result = d3dx::createTextureFromFileBytesEx(device, std::move(file), d3dx::D3DX_DEFAULT,
-                                                     d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
-                                                     d3d::D3DPOOL_SCRATCH, mipFilter, 0, nullptr, &made.texture);
+    made.result = d3dx::createTextureFromFileBytesEx(
+        device, std::move(file), d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, d3dx::D3DX_DEFAULT, 0, format,
+        d3d::D3DPOOL_SCRATCH, mipFilter, 0, nullptr, &made.texture);
     return made;
 }
 

@@ -122,7 +122,8 @@ TEST(TextureConversion, FailureLeavesTheOldFileUntouched) {
     // Cut in the middle of its rows: the rows before the cut are encoded while it is decoded.
     const std::string whole = picture_files::pngRgba(picture_files::pattern(300, 300, true));
     entry.file = windowsPath(dir.write("cut.png", whole.substr(0, whole.size() / 2)));
-    EXPECT_EQ(convertPicture(entry, nullptr, windowsPath(target), "DXT5"), ConversionResult::unreadablePicture);
+    EXPECT_EQ(convertPicture(entry, nullptr, windowsPath(target), "DXT5"),
+              ConversionResult::unreadablePicture);
     entry.file = windowsPath(dir.write("broken.bmp", "BM not really"));
     entry.transparency = 1;
     EXPECT_FALSE(convertTexture(entry, nullptr, directory, std::nullopt));

@@ -349,7 +349,8 @@ TEST(TextureCreation, LevelsAreTheSameOnOneCoreAndOnAll) {
     } cases[] = {
         {"png with alpha, odd sides", picture_files::pngRgba(alpha)},
         {"interlaced png", picture_files::png({173, 61, PNG_COLOR_TYPE_RGBA, 8, true, alpha.rgba, {}, {}})},
-        {"opaque png of more than one band of rows", picture_files::pngRgba(picture_files::pattern(1024, 260, false))},
+        {"opaque png of more than one band of rows",
+         picture_files::pngRgba(picture_files::pattern(1024, 260, false))},
         {"png of one pixel", picture_files::pngRgba(picture_files::pattern(1, 1, true))},
         {"jpeg", picture_files::jpeg(opaque, false, 90)},
     };
@@ -369,7 +370,8 @@ TEST(TextureCreation, PngsBrokenInTheirRowsAreRefused) {
     std::string corrupted = whole;
     for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i)
         corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5A);
-    const std::string files[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 20), corrupted};
+    const std::string files[] = {whole.substr(0, whole.size() / 2), whole.substr(0, whole.size() - 20),
+                                 corrupted};
     for (const std::string& file : files) {
         auto create = [&] {
             d3d::Texture* texture = reinterpret_cast<d3d::Texture*>(8);

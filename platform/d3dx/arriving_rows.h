@@ -1,6 +1,6 @@
 #pragma once
-#include <condition_variable>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 

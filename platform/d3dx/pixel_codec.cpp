@@ -185,7 +185,8 @@ void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
         parallelFor(pieces.size(), [&](std::size_t j) {
             const auto [i, first, count] = pieces[j];
             const LevelToEncode& level = levels[i];
-            const auto rowsNeeded = static_cast<std::uint32_t>((first + count + level.width - 1) / level.width);
+            const auto rowsNeeded =
+                static_cast<std::uint32_t>((first + count + level.width - 1) / level.width);
             if (!level.arriving || level.arriving->waitFor(rowsNeeded))
                 encodePixels(format, level.rgba, first, count, level.out);
         });
@@ -198,7 +199,8 @@ void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
             jobs.emplace_back(i, by);
     parallelFor(jobs.size(), [&](std::size_t j) {
         const LevelToEncode& level = levels[jobs[j].first];
-        const auto rowsNeeded = static_cast<std::uint32_t>(std::min<std::size_t>(level.height, jobs[j].second * 4 + 4));
+        const auto rowsNeeded =
+            static_cast<std::uint32_t>(std::min<std::size_t>(level.height, jobs[j].second * 4 + 4));
         if (!level.arriving || level.arriving->waitFor(rowsNeeded))
             encodeBlockRow(format, level.rgba, level.width, level.height, jobs[j].second, level.out);
     });

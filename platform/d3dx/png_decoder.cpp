@@ -111,7 +111,8 @@ PngDecoding::PngDecoding(std::span<const std::uint8_t> file) {
 
 PngDecoding::~PngDecoding() = default;
 
-bool PngDecoding::decodeRows(std::span<std::uint8_t> rgba, const std::function<void(std::uint32_t)>& arrived) {
+bool PngDecoding::decodeRows(std::span<std::uint8_t> rgba,
+                             const std::function<void(std::uint32_t)>& arrived) {
     if (!header_ || rgba.size() != std::size_t{header_->width} * header_->height * 4)
         return false;
     return readRows(reader_->png, reader_->passes, rgba.data(), header_->width, header_->height, arrived);

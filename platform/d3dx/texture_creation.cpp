@@ -142,9 +142,9 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
         // A DDS file that holds every level needs none made.
         std::vector<Image> chain;
         if (stored < texture.levelCount())
-            chain = buildMipChain(top, texture.levelCount(),
-                                  mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0,
-                                  arriving);
+            chain = buildMipChain(
+                top, texture.levelCount(),
+                mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0, arriving);
         const bool decoded = !arriving || arriving->waitFor(top.height);
         std::vector<LevelToEncode> toEncode;
         for (std::uint32_t i = std::max(1u, stored); decoded && i < texture.levelCount(); ++i)
@@ -207,7 +207,8 @@ d3d::HRESULT createFromSource(d3d::Device* device, Source& source, std::uint32_t
 
 // The texture of a PNG whose rows are decoded on a thread of their own while the levels are made
 // from those already in: on more than one core the decoding then leaves no core idle.
-d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::uint8_t> file, const ImageInfo& info,
+d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::uint8_t> file,
+                                    const ImageInfo& info, const std::function<void()>& releaseFile,
                                     std::uint32_t width, std::uint32_t height, std::uint32_t mipLevels,
                                     std::uint32_t usage, d3d::Format format, d3d::Pool pool,
                                     std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
@@ -228,6 +229,7 @@ d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::ui
             decoded = decoding.decodeRows(rows, [&](std::uint32_t finished) { arriving.arrived(finished); });
             if (!decoded)
                 arriving.failed();
+            releaseFile(); // nothing reads it any more
         });
         result = createFromSource(device, source, width, height, mipLevels, usage, format, pool, mipFilter,
                                   colourKey, sourceInfo, &arriving, &made);
@@ -248,24 +250,24 @@ d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::ui
 // The texture of a picture file's bytes, which are given up once the picture is decoded (a DDS
 // source's stored levels are views into them, a PNG decoded while used reads them to the end).
 d3d::HRESULT createFromFile(d3d::Device* device, std::span<const std::uint8_t> file,
-                            const std::function<void()>& releaseFile, std::uint32_t width, std::uint32_t height,
-                            std::uint32_t mipLevels, std::uint32_t usage, d3d::Format format, d3d::Pool pool,
-                            std::uint32_t mipFilter, std::uint32_t colourKey, ImageInfo* sourceInfo,
-                            d3d::Texture** texture) {
+                            const std::function<void()>& releaseFile, std::uint32_t width,
+                            std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
+                            d3d::Format format, d3d::Pool pool, std::uint32_t mipFilter,
+                            std::uint32_t colourKey, ImageInfo* sourceInfo, d3d::Texture** texture) {
     const std::optional<ImageInfo> info = readImageInfo(file);
     if (!info)
         return d3d::D3DXERR_INVALIDDATA;
     // On one core the rows are decoded first: nothing could use them meanwhile.
     if (info->imageFileFormat == D3DXIFF_PNG && usableCores() > 1)
-        return createWhileDecodingPng(device, file, *info, width, height, mipLevels, usage, format, pool, mipFilter,
-                                      colourKey, sourceInfo, texture);
+        return createWhileDecodingPng(device, file, *info, releaseFile, width, height, mipLevels, usage,
+                                      format, pool, mipFilter, colourKey, sourceInfo, texture);
     std::optional<Source> source = decodeSource(file, *info);
     if (!source)
         return d3d::D3DXERR_INVALIDDATA;
     if (!source->dds)
         releaseFile();
-    return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter, colourKey,
-                            sourceInfo, nullptr, texture);
+    return createFromSource(device, *source, width, height, mipLevels, usage, format, pool, mipFilter,
+                            colourKey, sourceInfo, nullptr, texture);
 }
 
 } // namespace
@@ -297,8 +299,9 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
     try {
-        return createFromFile(device, file, [] {}, width, height, mipLevels, usage, format, pool, mipFilter,
-                              colourKey, sourceInfo, texture);
+        return createFromFile(
+            device, file, [] {}, width, height, mipLevels, usage, format, pool, mipFilter, colourKey,
+            sourceInfo, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
@@ -307,13 +310,15 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
 d3d::HRESULT createTextureFromFileBytesEx(d3d::Device* device, win::Bytes file, std::uint32_t width,
                                           std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                           d3d::Format format, d3d::Pool pool, std::uint32_t mipFilter,
-                                          std::uint32_t colourKey, ImageInfo* sourceInfo, d3d::Texture** texture) {
+                                          std::uint32_t colourKey, ImageInfo* sourceInfo,
+                                          d3d::Texture** texture) {
     if (!texture)
         return d3d::D3DERR_INVALIDCALL;
     *texture = nullptr;
     try {
-        return createFromFile(device, file, [&] { win::Bytes().swap(file); }, width, height, mipLevels, usage,
-                              format, pool, mipFilter, colourKey, sourceInfo, texture);
+        return createFromFile(
+            device, file, [&] { win::Bytes().swap(file); }, width, height, mipLevels, usage, format, pool,
+            mipFilter, colourKey, sourceInfo, texture);
     } catch (const std::bad_alloc&) {
         return d3d::E_OUTOFMEMORY;
     }
@@ -335,8 +340,8 @@ d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path,
     }
     if (!file)
         return d3d::D3DERR_NOTFOUND;
-    return createTextureFromFileBytesEx(device, std::move(*file), width, height, mipLevels, usage, format, pool,
-                                        mipFilter, colourKey, sourceInfo, texture);
+    return createTextureFromFileBytesEx(device, std::move(*file), width, height, mipLevels, usage, format,
+                                        pool, mipFilter, colourKey, sourceInfo, texture);
 }
 
 d3d::HRESULT createTextureFromFile(d3d::Device* device, std::string_view path, d3d::Texture** texture) {

@@ -34,7 +34,8 @@ d3d::HRESULT createTextureFromFileInMemoryEx(d3d::Device* device, std::span<cons
 d3d::HRESULT createTextureFromFileBytesEx(d3d::Device* device, win::Bytes file, std::uint32_t width,
                                           std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                           d3d::Format format, d3d::Pool pool, std::uint32_t mipFilter,
-                                          std::uint32_t colourKey, ImageInfo* sourceInfo, d3d::Texture** texture);
+                                          std::uint32_t colourKey, ImageInfo* sourceInfo,
+                                          d3d::Texture** texture);
 d3d::HRESULT createTextureFromFileEx(d3d::Device* device, std::string_view path, std::uint32_t width,
                                      std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                      d3d::Format format, d3d::Pool pool, std::uint32_t filter,
