@@ -6,6 +6,7 @@
 #include "platform/d3dx/texture_creation.h"
 #include "platform/win/native_path.h"
 #include "tests/support/fake_direct3d.h"
+#include "tests/support/one_core.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/temp_dir.h"
 #include <cmath>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <png.h>
-#include <sched.h>
 
 namespace {
 
@@ -308,22 +308,6 @@ TEST(TextureCreation, ColourKeyAndFailures) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_NE(d3dx::createTextureFromFile(nullptr, "Z:\\nowhere\\none.png", &texture), d3d::S_OK);
     EXPECT_EQ(texture, nullptr);
-}
-
-// Runs `make` with the calling thread, and the threads it starts, allowed one CPU only.
-template <typename Make> auto onOneCore(Make make) {
-    cpu_set_t all, one;
-    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    auto made = make();
-    EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-    return made;
 }
 
 std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::Format format) {
