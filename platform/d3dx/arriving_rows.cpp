@@ -4,29 +4,32 @@
 namespace d3dx {
 
 void ArrivingRows::arrived(std::uint32_t rows) {
-    {
-        const std::lock_guard lock(mutex_);
-        rows_ = rows;
-        if (rows < awaited_)
-            return;
-        awaited_ = UINT32_MAX; // the waiters not served yet say again what they wait for
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(mutex_);
+    rows_ = rows;
+    // Woken under the lock: a waiter leaves only once it holds it, so its Waiter is still there.
+    std::erase_if(waiters_, [&](Waiter* waiter) {
+        if (waiter->rows > rows)
+            return false;
+        waiter->ready.notify_one();
+        return true;
+    });
 }
 
 void ArrivingRows::failed() {
-    {
-        const std::lock_guard lock(mutex_);
-        failed_ = true;
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(mutex_);
+    failed_ = true;
+    for (Waiter* waiter : waiters_)
+        waiter->ready.notify_one();
+    waiters_.clear();
 }
 
 bool ArrivingRows::waitFor(std::uint32_t rows) const {
     std::unique_lock lock(mutex_);
-    while (rows_ < rows && !failed_) {
-        awaited_ = std::min(awaited_, rows);
-        changed_.wait(lock);
+    if (rows_ < rows && !failed_) {
+        Waiter waiter{rows, {}};
+        waiters_.push_back(&waiter);
+        waiter.ready.wait(lock, [&] { return rows_ >= rows || failed_; });
+        std::erase(waiters_, &waiter); // gone already unless woken spuriously and then served
     }
     return rows_ >= rows;
 }

@@ -1,8 +1,8 @@
 #pragma once
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace d3dx {
 
@@ -18,12 +18,17 @@ public:
     bool waitFor(std::uint32_t rows) const;
 
 private:
+    // Each waiter is woken alone, when its rows are in: waking every waiter at every arrival kept
+    // the decoding thread busy with wake-ups on many cores.
+    struct Waiter {
+        std::uint32_t rows;
+        std::condition_variable ready;
+    };
+
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable std::vector<Waiter*> waiters_;
     std::uint32_t rows_ = 0;
     bool failed_ = false;
-    // The fewest rows someone waits for: rows that reach no waiter wake no one.
-    mutable std::uint32_t awaited_ = UINT32_MAX;
 };
 
 } // namespace d3dx

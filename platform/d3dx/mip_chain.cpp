@@ -47,7 +47,8 @@ struct Band {
 };
 
 // Into `band`, whose floats are kept from one band to the next: every one of them is written.
-void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Band& band) {
+void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Band& band,
+                std::size_t mostThreads) {
     const auto& table = linearTable();
     band.first = first;
     band.count = count;
@@ -63,12 +64,12 @@ void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Ba
             }
             out[3] = alpha;
         }
-    }, image.width);
+    }, image.width, mostThreads);
 }
 
 // Back to bytes. A texel whose area is all transparent has no weighted colour; it keeps the plain
 // average colour so that filtering at the edge does not darken.
-void writeBytes(const Band& band, Image& image) {
+void writeBytes(const Band& band, Image& image, std::size_t mostThreads) {
     parallelFor(band.count, [&](std::size_t row) {
         const float* in = &band.rows[row * image.width * kChannels];
         std::uint8_t* out = &image.rgba[(band.first + row) * image.width * 4];
@@ -80,7 +81,7 @@ void writeBytes(const Band& band, Image& image) {
             }
             out[3] = toByte(alpha);
         }
-    }, std::size_t{image.width} * 4); // three powers a pixel
+    }, std::size_t{image.width} * 4, mostThreads); // three powers a pixel
 }
 
 // The source span of target index i, with the weight of every source index in it.
@@ -119,7 +120,7 @@ public:
           sourceWidth_(sourceWidth), width_(width) {}
 
     // Takes the next rows of the source level; returns the target rows they complete.
-    Band take(const Band& source) {
+    Band take(const Band& source, std::size_t mostThreads) {
         const std::size_t rowFloats = std::size_t{width_} * kChannels;
         const std::size_t before = cache_.size();
         cache_.resize(before + source.count * rowFloats);
@@ -134,7 +135,7 @@ public:
                         sum[c] += in[(f.first + k) * kChannels + c] * f.weights[k];
                 std::copy_n(sum, kChannels, out + std::size_t{x} * kChannels);
             }
-        }, sourceWidth_);
+        }, sourceWidth_, mostThreads);
         const std::uint32_t cachedEnd = source.first + source.count;
         std::uint32_t end = next_;
         while (end < ys_.size() && ys_[end].last() < cachedEnd)
@@ -152,7 +153,7 @@ public:
                                   f.weights[k];
                 std::copy_n(sum, kChannels, target + std::size_t{x} * kChannels);
             }
-        }, std::size_t{width_} * 2); // a halving averages two rows
+        }, std::size_t{width_} * 2, mostThreads); // a halving averages two rows
         next_ = end;
         const std::uint32_t keepFrom = next_ < ys_.size() ? ys_[next_].first : cachedEnd;
         cache_.erase(cache_.begin(),
@@ -173,18 +174,18 @@ private:
 // they are completed. With `arriving`, each band of the picture waits for its rows; false when their
 // decoding failed first.
 bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels,
-                 const ArrivingRows* arriving) {
+                 const ArrivingRows* arriving, std::size_t mostThreads) {
     const std::uint32_t rows = bandRows(top.width);
     Band topBand, made;
     for (std::uint32_t first = 0; first < top.height; first += rows) {
         const std::uint32_t count = std::min(rows, top.height - first);
         if (arriving && !arriving->waitFor(first + count))
             return false;
-        linearRows(top, first, count, topBand);
+        linearRows(top, first, count, topBand, mostThreads);
         const Band* band = &topBand;
         for (std::size_t i = 0; i < builders.size() && band->count > 0; ++i) {
-            made = builders[i].take(*band);
-            writeBytes(made, levels[i]);
+            made = builders[i].take(*band, mostThreads);
+            writeBytes(made, levels[i], mostThreads);
             band = &made;
         }
     }
@@ -277,12 +278,12 @@ Image resizeImage(const Image& source, std::uint32_t width, std::uint32_t height
     std::vector<Image> resized;
     resized.push_back(
         {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4), source.hasAlpha});
-    buildLevels(source, builders, resized, nullptr);
+    buildLevels(source, builders, resized, nullptr, SIZE_MAX);
     return std::move(resized.front());
 }
 
 std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool keepAlphaCoverage,
-                                 const ArrivingRows* arriving) {
+                                 const ArrivingRows* arriving, std::size_t mostThreads) {
     std::vector<Image> chain;
     if (levels <= 1)
         return chain;
@@ -293,7 +294,7 @@ std::vector<Image> buildMipChain(const Image& top, std::uint32_t levels, bool ke
         builders.emplace_back(above.width, above.height, w, h);
         chain.push_back({w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4), top.hasAlpha});
     }
-    if (!buildLevels(top, builders, chain, arriving))
+    if (!buildLevels(top, builders, chain, arriving, mostThreads))
         return {};
     if (keepAlphaCoverage) {
         const double goal = coverage(top);

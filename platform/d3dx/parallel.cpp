@@ -15,9 +15,10 @@ std::size_t usableCores() {
     return std::max(1u, std::thread::hardware_concurrency()); // more CPUs than a cpu_set_t holds
 }
 
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t unitsPerJob) {
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t unitsPerJob,
+                 std::size_t mostThreads) {
     const std::size_t worth = (count * unitsPerJob + kUnitsPerThread - 1) / kUnitsPerThread;
-    const std::size_t workers = std::min({count, worth, usableCores()});
+    const std::size_t workers = std::min({count, worth, usableCores(), mostThreads});
     if (workers <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             job(i);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace d3dx {
@@ -11,9 +12,10 @@ std::size_t usableCores();
 // Runs job(i) for every i below count on the cores the process may use (its CPU affinity); jobs
 // must be independent. `unitsPerJob` (pixels, say) limits the threads to one per kUnitsPerThread
 // units of work: a thread costs about as much to start as a few thousand pixels cost to filter, so
-// small levels run on fewer threads or inline.
+// small levels run on fewer threads or inline. `mostThreads` bounds the threads further (the
+// calling one included), for work that shares the cores with other work running at the same time.
 inline constexpr std::size_t kUnitsPerThread = 32768;
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job,
-                 std::size_t unitsPerJob = kUnitsPerThread);
+                 std::size_t unitsPerJob = kUnitsPerThread, std::size_t mostThreads = SIZE_MAX);
 
 } // namespace d3dx

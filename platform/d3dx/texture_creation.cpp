@@ -139,12 +139,15 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
             });
         else if (stored == 0)
             encodeTop();
-        // A DDS file that holds every level needs none made.
+        // A DDS file that holds every level needs none made. Beside the top level's encoding the
+        // chain takes half the cores: a fork and join over more threads than cores waits on time slices.
+        const std::size_t chainThreads =
+            topEncoding.joinable() ? std::max<std::size_t>(1, usableCores() / 2) : SIZE_MAX;
         std::vector<Image> chain;
         if (stored < texture.levelCount())
-            chain = buildMipChain(
-                top, texture.levelCount(),
-                mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0, arriving);
+            chain = buildMipChain(top, texture.levelCount(),
+                                  mipFilter != D3DX_DEFAULT && (mipFilter & D3DX_FILTER_KEEP_ALPHA_COVERAGE) != 0,
+                                  arriving, chainThreads);
         const bool decoded = !arriving || arriving->waitFor(top.height);
         std::vector<LevelToEncode> toEncode;
         for (std::uint32_t i = std::max(1u, stored); decoded && i < texture.levelCount(); ++i)
