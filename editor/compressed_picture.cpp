@@ -102,7 +102,10 @@ double peakSignalToNoise(std::span<const std::uint8_t> a, std::span<const std::u
 CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format, const PaintedTexture& painted) {
     CompressedPicture result;
     result.format = format;
-    HeldTexture converted(convertedTexture(entry, nullptr, format));
+    const d3d::Texture* early = painted ? painted() : nullptr;
+    HeldTexture converted(early ? convertedFromPainted(entry, *early, format) : nullptr);
+    if (!converted)
+        converted.reset(convertedTexture(entry, nullptr, format));
     if (!converted)
         return result;
     try {
