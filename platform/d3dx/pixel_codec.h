@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/d3d/d3d_types.h"
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct LevelToEncode {
     std::span<std::uint8_t> out;
 };
 void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels);
+// Where red, green, blue and alpha lie in a pixel of a format of four bytes that holds each channel
+// in a byte of its own (-1 for one it lacks, which reads as 255); none for other formats.
+std::optional<std::array<int, 4>> byteChannels(d3d::Format format);
 std::vector<std::uint8_t> decodeLevel(d3d::Format format, std::span<const std::uint8_t> bytes,
                                       std::uint32_t width, std::uint32_t height);
 
