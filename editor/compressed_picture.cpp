@@ -5,10 +5,8 @@
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/texture_creation.h"
-#include "platform/d3d/format_info.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -50,27 +48,10 @@ double fromSquares(std::uint64_t squares, std::size_t values) {
     return 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-// Where red, green, blue and alpha lie in a pixel of a format of four bytes that holds each channel
-// in a byte of its own (-1 for one it lacks, which reads as 255); none for other formats.
-std::optional<std::array<int, 4>> byteChannels(d3d::Format format) {
-    const d3d::FormatInfo* info = d3d::formatInfo(format);
-    if (!info || info->blockBytes != 0 || info->bitsPerPixel != 32)
-        return std::nullopt;
-    const std::uint32_t masks[] = {info->redMask, info->greenMask, info->blueMask, info->alphaMask};
-    std::array<int, 4> at{};
-    for (int c = 0; c < 4; ++c) {
-        const int shift = masks[c] != 0 ? std::countr_zero(masks[c]) : 0;
-        if (masks[c] != 0 && (shift % 8 != 0 || masks[c] >> shift != 0xFF))
-            return std::nullopt;
-        at[c] = masks[c] != 0 ? shift / 8 : -1;
-    }
-    return at;
-}
-
 // Against the picture as painted in a texture: its top level's bytes are read where the channels
 // lie (little-endian pixels, as the decoders read them); other formats are decoded first.
 double peakSignalToNoiseAgainst(std::span<const std::uint8_t> rgba, const d3d::Texture& painted) {
-    const std::optional<std::array<int, 4>> at = byteChannels(painted.format());
+    const std::optional<std::array<int, 4>> at = d3dx::byteChannels(painted.format());
     if (!at)
         return ::peakSignalToNoise(rgba, topLevelPixels(&painted));
     const std::span<const std::uint8_t> bytes = painted.levelBytes(0);
@@ -102,7 +83,10 @@ double peakSignalToNoise(std::span<const std::uint8_t> a, std::span<const std::u
 CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format, const PaintedTexture& painted) {
     CompressedPicture result;
     result.format = format;
-    HeldTexture converted(convertedTexture(entry, nullptr, format));
+    const d3d::Texture* early = painted ? painted() : nullptr;
+    HeldTexture converted(early ? convertedFromPainted(entry, *early, format) : nullptr);
+    if (!converted)
+        converted.reset(convertedTexture(entry, nullptr, format));
     if (!converted)
         return result;
     try {

@@ -23,13 +23,15 @@ struct CompressedPicture {
     double psnr = 0;               // dB; infinite when the top level equals the picture
 };
 
-// A texture whose top level is the picture as painted, at its size (the preview's texture of the
-// picture as it is), or none; asked once the conversion is done, and read only until the PSNR is known.
+// The preview's texture of the picture as it is on disk, or none; asked when the conversion starts
+// and when it is done, and read only until the PSNR is known.
 using PaintedTexture = std::function<const d3d::Texture*()>;
 
-// Converts by the install's own code, into the format with its mip chain and colour key. The
-// picture as painted is what `painted` gives or else the same conversion into A8R8G8B8, made after
-// the conversion so that the two are never held at once. Runs on any thread.
+// Converts by the install's own code, into the format with its mip chain and colour key; where the
+// painted texture given at the start already holds the chain that code builds, from its levels
+// (`convertedFromPainted`, the same texels). The picture as painted is what `painted` gives or else
+// the same conversion into A8R8G8B8, made after the conversion so that the two are never held at
+// once. Runs on any thread.
 CompressedPicture compressPicture(const TextureEntry& entry, d3d::Format format, const PaintedTexture& painted = {});
 
 // Peak signal-to-noise ratio of two equally long RGBA pictures over all four channels, in dB

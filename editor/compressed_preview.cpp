@@ -26,11 +26,21 @@ const CompressedPicture* CompressedPreview::find(const TextureEntry& entry, d3d:
     if (const auto found = done_.find(*key); found != done_.end())
         return &found->second;
     if (requested_.insert(*key).second) {
-        const std::scoped_lock lock(mutex_);
-        jobs_.push_back({*key, entry});
-        wake_.notify_one();
+        asked_.push_back({*key, entry});
+        if (asked_.size() == 1)
+            QMetaObject::invokeMethod(&context_, [this] { handOverAsked(); }, Qt::QueuedConnection);
     }
     return nullptr;
+}
+
+// After the event that asked: a rebuild asks before it loads the picture as painted, whose levels
+// the conversion can then start from instead of decoding the picture once more.
+void CompressedPreview::handOverAsked() {
+    const std::scoped_lock lock(mutex_);
+    for (Job& job : asked_)
+        jobs_.push_back(std::move(job));
+    asked_.clear();
+    wake_.notify_one();
 }
 
 void CompressedPreview::givePainted(const TextureEntry& entry, d3d::Format format, d3d::Texture& painted) {
@@ -39,6 +49,9 @@ void CompressedPreview::givePainted(const TextureEntry& entry, d3d::Format forma
         return;
     painted.addRef();
     painted_.emplace(*key, &painted);
+    for (Job& job : asked_)
+        if (job.key == *key)
+            job.painted = &painted;
     const std::scoped_lock lock(mutex_);
     for (Job& job : jobs_)
         if (job.key == *key)

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 // The chosen pictures converted as the install would write them, for the preview's compressed
 // mode. Conversions run one after the other on a thread of their own, so the user-interface
@@ -32,8 +33,9 @@ public:
     // asked for (once). User-interface thread only.
     const CompressedPicture* find(const TextureEntry& entry, d3d::Format format);
     // The preview's texture of the entry's picture as it is on disk now, loaded while its conversion
-    // into the format was asked for: the conversion compares with it instead of decoding the picture
-    // once more. Kept (one reference) until that conversion is done. User-interface thread only.
+    // into the format was asked for: the conversion starts from its levels where they are the chain
+    // it would build, and compares with it instead of decoding the picture once more. Kept (one
+    // reference) until that conversion is done. User-interface thread only.
     void givePainted(const TextureEntry& entry, d3d::Format format, d3d::Texture& painted);
     // Whether a conversion is asked for or under way.
     bool busy() const { return !requested_.empty(); }
@@ -53,12 +55,14 @@ private:
         const d3d::Texture* painted = nullptr; // held in painted_
     };
     static std::optional<Key> keyOf(const TextureEntry& entry, d3d::Format format);
+    void handOverAsked();
     void run(std::stop_token stop);
     void finish(const Key& key, CompressedPicture picture);
 
     std::function<void()> converted_;
     std::map<Key, CompressedPicture> done_;
     std::set<Key> requested_;
+    std::vector<Job> asked_; // not yet handed to the thread
     // Their references are taken and given back on the user-interface thread alone.
     std::map<Key, HeldTexture> painted_;
     QObject context_; // receives the finished conversions on the user-interface thread

@@ -6,9 +6,13 @@
 #include "platform/d3d/format_info.h"
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
+#include "platform/d3dx/pixel_codec.h"
 #include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 #include "platform/win/file_system.h"
+
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,21 @@ MadeTexture convertedWithResult(const TextureEntry& entry, d3d::Device* device, 
     return libraryTexture(entry, std::move(*file), device, format);
 }
 
+// The cases where the preview's texture holds what libraryTexture decodes and builds: a picture
+// decoded into 8-bit levels (a DDS file keeps its own levels), at its size, the chain made by the
+// plain filter (a cut-out's keeps coverage), without a colour key.
+bool holdsTheConversionsChain(const TextureEntry& entry, const d3d::Texture& painted) {
+    if (!entry.file || usesColourKey(entry) || entry.transparency == 1)
+        return false;
+    if (painted.format() != d3d::D3DFMT_X8R8G8B8 && painted.format() != d3d::D3DFMT_A8R8G8B8)
+        return false;
+    d3dx::ImageInfo info;
+    return d3d::succeeded(d3dx::getImageInfoFromFile(*entry.file, &info)) &&
+           info.imageFileFormat != d3dx::D3DXIFF_DDS && info.width <= kMaxConversionSide &&
+           info.height <= kMaxConversionSide && info.width == painted.levelWidth(0) &&
+           info.height == painted.levelHeight(0);
+}
+
 } // namespace
 
 d3d::Format textureFormatFromText(std::optional<std::string_view> text) {
@@ -74,6 +93,39 @@ d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d
     if (!entry.file)
         return nullptr;
     return convertedWithResult(entry, device, format).texture;
+}
+
+d3d::Texture* convertedFromPainted(const TextureEntry& entry, const d3d::Texture& painted, d3d::Format format) {
+    if (!holdsTheConversionsChain(entry, painted))
+        return nullptr;
+    d3d::Texture* made = nullptr;
+    if (d3d::failed(d3dx::createTexture(nullptr, painted.levelWidth(0), painted.levelHeight(0), 0, 0, format,
+                                        d3d::D3DPOOL_SCRATCH, &made)))
+        return nullptr;
+    if (made->levelCount() != painted.levelCount()) {
+        made->release();
+        return nullptr;
+    }
+    try {
+        std::vector<std::vector<std::uint8_t>> rgba;
+        std::vector<d3dx::LevelToEncode> levels;
+        for (std::uint32_t i = 0; i < made->levelCount(); ++i) {
+            const std::uint32_t width = painted.levelWidth(i), height = painted.levelHeight(i);
+            rgba.push_back(d3dx::decodeLevel(painted.format(), painted.levelBytes(i), width, height));
+            d3d::LockedRect lock;
+            made->lockRect(i, &lock);
+            d3d::SurfaceDesc desc;
+            made->getLevelDesc(i, &desc);
+            levels.push_back({rgba.back(), width, height, {static_cast<std::uint8_t*>(lock.bits), desc.size}});
+        }
+        d3dx::encodeLevels(format, levels);
+        for (std::uint32_t i = 0; i < made->levelCount(); ++i)
+            made->unlockRect(i);
+    } catch (const std::bad_alloc&) {
+        made->release();
+        return nullptr;
+    }
+    return made;
 }
 
 ConversionResult convertPicture(const TextureEntry& entry, d3d::Device* device, std::string_view target,

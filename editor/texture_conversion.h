@@ -16,6 +16,13 @@ constexpr std::uint32_t kMaxConversionSide = 8192;
 // too large to convert.
 d3d::Texture* convertedTexture(const TextureEntry& entry, d3d::Device* device, d3d::Format format);
 
+// The same texture as convertedTexture, made from the levels of `painted` instead of the file:
+// the preview's texture of the entry's picture as it is on disk, which the picture decoders have
+// already given the full chain the conversion would build (8-bit levels of the picture's size, no
+// colour key, no alpha coverage kept). Spares decoding the picture and building the chain a second
+// time; none where those texels would not be the same, and then the file is to be converted.
+d3d::Texture* convertedFromPainted(const TextureEntry& entry, const d3d::Texture& painted, d3d::Format format);
+
 enum class ConversionResult { converted, unreadablePicture, pictureTooLarge, outOfMemory, writeFailed };
 
 // Converts the entry's picture into a DDS file of the format at target, with a full mip chain. A

@@ -1,5 +1,8 @@
 #include "editor/convert_command.h"
 #include "editor/texture_conversion.h"
+#include "editor/compressed_picture.h"
+#include "editor/render/preview_mesh.h"
+#include "editor/render/texture_cache.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/pixel_codec.h"
 #include "platform/win/file_system.h"
@@ -164,6 +167,76 @@ TEST(TextureConversion, SidesAboveTheConversionLimitAreRefusedFromTheHeader) {
             EXPECT_EQ(readWhole(target), "old texture") << c.what;
         }
     }
+}
+
+// The preview's texture of a picture (loaded as the preview loads it) stands in for decoding the
+// picture and building its chain again only where its levels are that chain: then every format
+// gets the bytes the conversion of the file writes; otherwise there is none and the file is converted.
+TEST(TextureConversion, FromThePreviewsTextureOnlyWhereItHoldsTheSameChain) {
+    TempDir dir;
+    const d3dx::Image opaque = picture_files::pattern(37, 19, false);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::int32_t transparency;
+        bool taken;
+        const char* shownFile;         // the texture loaded, when it is another picture's
+        std::string savedAfterLoading; // the picture as saved again after the preview loaded it
+    };
+    const std::string cutOut = picture_files::pngRgba(picture_files::pattern(37, 19, true));
+    const Case cases[] = {
+        {"PNG with alpha, odd sides", dir.write("alpha.png", cutOut).string(), 0, true, nullptr, {}},
+        {"opaque PNG", dir.write("deckend.png", picture_files::pngRgba(opaque)).string(), 2, true, nullptr, {}},
+        {"JPEG", dir.write("foto.jpg", picture_files::jpeg(picture_files::pattern(64, 32, false), false, 90)).string(),
+         0, true, nullptr, {}},
+        {"BMP without colour key", dir.write("ohne.bmp", picture_files::bmp24(opaque)).string(), 0, true, nullptr, {}},
+        {"cut-out keeps its coverage", dir.write("ausschnitt.png", cutOut).string(), 1, false, nullptr, {}},
+        {"colour-keyed BMP", dir.write("schluessel.bmp", picture_files::bmp24(opaque)).string(), 2, false, nullptr, {}},
+        {"another picture's texture", dir.write("klein.png", picture_files::pngRgba(opaque)).string(), 0, false,
+         "gross.png", {}},
+        {"saved at another size since", dir.write("neu.png", picture_files::pngRgba(opaque)).string(), 0, false,
+         nullptr, picture_files::pngRgba(picture_files::pattern(38, 19, false))},
+    };
+    dir.write("gross.png", picture_files::pngRgba(picture_files::pattern(32, 32, false)));
+    TextureEntry source;
+    source.id = 7;
+    source.file = windowsPath(dir.write("quelle.png", picture_files::pngRgba(opaque)));
+    ASSERT_TRUE(convertTexture(source, nullptr, windowsPath(dir.path()), "A8R8G8B8"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureEntry entry;
+        entry.transparency = c.transparency;
+        entry.transColour = 0x000000;
+        entry.file = win::fromNative(c.file);
+        TextureEntry shown = entry;
+        if (c.shownFile)
+            shown.file = windowsPath(dir.path() / c.shownFile);
+        TextureCache cache;
+        PreviewBatch batch;
+        ASSERT_TRUE(cache.acquire(shown, nullptr, &batch));
+        const HeldTexture painted(batch.texture);
+        if (!c.savedAfterLoading.empty())
+            dir.write(std::filesystem::path(c.file).filename().string(), c.savedAfterLoading);
+        for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5, d3d::D3DFMT_A8R8G8B8,
+                                         d3d::D3DFMT_X8R8G8B8, d3d::D3DFMT_R5G6B5, d3d::D3DFMT_A1R5G5B5}) {
+            SCOPED_TRACE(static_cast<int>(format));
+            const HeldTexture fromPainted(convertedFromPainted(entry, *painted, format));
+            ASSERT_EQ(fromPainted != nullptr, c.taken);
+            if (fromPainted) {
+                const HeldTexture fromFile(convertedTexture(entry, nullptr, format));
+                ASSERT_TRUE(fromFile);
+                EXPECT_EQ(d3dx::writeDds(*fromPainted), d3dx::writeDds(*fromFile));
+            }
+        }
+    }
+    // A DDS file keeps the levels it holds, which its texture shows as they are.
+    TextureEntry dds;
+    dds.file = windowsPath(dir.path() / "0007.dds");
+    TextureCache cache;
+    PreviewBatch batch;
+    ASSERT_TRUE(cache.acquire(dds, nullptr, &batch));
+    const HeldTexture painted(batch.texture);
+    EXPECT_EQ(convertedFromPainted(dds, *painted, d3d::D3DFMT_DXT1), nullptr);
 }
 
 int run(int (*command)(std::span<char* const>), std::vector<std::string> arguments) {

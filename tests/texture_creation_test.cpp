@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 #include <png.h>
 
 namespace {
@@ -115,6 +117,30 @@ TEST(TextureCreation, RoundTripThroughTheDdsFileStaysWithinEachFormatsError) {
                     << c.format << " texel " << i / 4;
         }
         texture->release();
+    }
+}
+
+// Pixels are little-endian: A8R8G8B8 stores blue, green, red, alpha; a missing alpha reads 255.
+// Formats with channels of whole bytes are read byte by byte, the others through their masks.
+TEST(PixelCodec, LevelsDecodeEachChannelFromWhereTheFormatStoresIt) {
+    struct Case {
+        d3d::Format format;
+        std::vector<std::uint8_t> bytes; // two pixels
+        std::vector<std::uint8_t> rgba;
+        std::optional<std::array<int, 4>> byteChannels;
+    };
+    const Case cases[] = {
+        {d3d::D3DFMT_A8R8G8B8, {0x10, 0x20, 0x30, 0x40, 0xFF, 0x00, 0x80, 0x01},
+         {0x30, 0x20, 0x10, 0x40, 0x80, 0x00, 0xFF, 0x01}, std::array{2, 1, 0, 3}},
+        {d3d::D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x00, 0xFF, 0x00, 0x80, 0x7F},
+         {0x30, 0x20, 0x10, 0xFF, 0x80, 0x00, 0xFF, 0xFF}, std::array{2, 1, 0, -1}},
+        {d3d::D3DFMT_R5G6B5, {0x00, 0xF8, 0xE0, 0x07}, {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF}, std::nullopt},
+        {d3d::D3DFMT_A4R4G4B4, {0x0F, 0xF0, 0xF0, 0x0F}, {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        EXPECT_EQ(d3dx::byteChannels(c.format), c.byteChannels);
+        EXPECT_EQ(d3dx::decodeLevel(c.format, c.bytes, 2, 1), c.rgba);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 namespace d3dx {
@@ -212,11 +213,34 @@ void encodeLevel(d3d::Format format, std::span<const std::uint8_t> rgba, std::ui
     encodeLevels(format, std::span(&level, 1));
 }
 
+std::optional<std::array<int, 4>> byteChannels(d3d::Format format) {
+    const d3d::FormatInfo* info = d3d::formatInfo(format);
+    if (!info || info->blockBytes != 0 || info->bitsPerPixel != 32)
+        return std::nullopt;
+    const auto masks = channelMasks(*info);
+    std::array<int, 4> at{};
+    for (int c = 0; c < 4; ++c) {
+        const int shift = masks[c] != 0 ? std::countr_zero(masks[c]) : 0;
+        if (masks[c] != 0 && (shift % 8 != 0 || masks[c] >> shift != 0xFF))
+            return std::nullopt;
+        at[c] = masks[c] != 0 ? shift / 8 : -1;
+    }
+    return at;
+}
+
 std::vector<std::uint8_t> decodeLevel(d3d::Format format, std::span<const std::uint8_t> bytes,
                                       std::uint32_t width, std::uint32_t height) {
     if (d3d::isBlockCompressed(format))
         return decodeBlocks(format, bytes, width, height);
     std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+    // Channels of whole bytes are copied (little-endian pixels): the preview's 8-bit textures are
+    // read this way for each conversion of the compressed view.
+    if (const std::optional<std::array<int, 4>> at = byteChannels(format)) {
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            for (std::size_t c = 0; c < 4; ++c)
+                rgba[i + c] = (*at)[c] < 0 ? 255 : bytes[i + static_cast<std::size_t>((*at)[c])];
+        return rgba;
+    }
     const d3d::FormatInfo& info = *d3d::formatInfo(format);
     const std::size_t size = info.bitsPerPixel / 8;
     for (std::size_t i = 0, n = std::size_t{width} * height; i < n; ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/d3d/d3d_types.h"
 #include "platform/d3dx/arriving_rows.h"
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct LevelToEncode {
     const ArrivingRows* arriving = nullptr;
 };
 void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels);
+// Where red, green, blue and alpha lie in a pixel of a format of four bytes that holds each channel
+// in a byte of its own (-1 for one it lacks, which reads as 255); none for other formats.
+std::optional<std::array<int, 4>> byteChannels(d3d::Format format);
 std::vector<std::uint8_t> decodeLevel(d3d::Format format, std::span<const std::uint8_t> bytes,
                                       std::uint32_t width, std::uint32_t height);
 

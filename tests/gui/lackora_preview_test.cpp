@@ -5,6 +5,8 @@
 #include "editor/resource_ids.h"
 #include "editor/texture_conversion.h"
 #include "platform/d3d/gl/gl_device.h"
+#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/texture_creation.h"
 #include "platform/win/native_path.h"
 #include "tests/support/gui_application.h"
 #include "tests/support/picture_files.h"
@@ -28,6 +30,7 @@
 #include <QWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -533,4 +536,52 @@ TEST_F(LackoraPreview, CompressedViewShowsChosenPicturesAsInstalled) {
     runUntil([&] { return app.mainWindow()->height() == frameHeight; }, 2000);
     EXPECT_EQ(app.mainWindow()->height(), frameHeight);
     EXPECT_EQ(geometries(), layout);
+}
+
+// A picture saved anew and shown again in the compressed view: the rebuild shows it as painted at
+// once, and its conversion, started only after that, replaces it with the install's texels of the
+// new picture and their distance from it.
+TEST_F(LackoraPreview, CompressedViewShowsASavedPictureAsPaintedUntilItsConversionIsDone) {
+    const d3dx::Image first = picture_files::pattern(256, 256, false);
+    d3dx::Image second = first;
+    for (std::size_t i = 0; i < second.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            second.rgba[i + c] = static_cast<std::uint8_t>(255 - second.rgba[i + c]);
+    const fs::path painted = dir.write("Bilder/muster.png", picture_files::pngRgba(first));
+    const ScriptedFileDialogs dialogs({painted.string()});
+    QTest::mouseClick(control<QAbstractButton>(IDC_CHOOSE_PICTURE), Qt::LeftButton);
+    clickMenuItem("&Ansicht", "Automatisch aktualisieren"); // the rebuild comes from the button alone
+    clickMenuItem("&Ansicht", "Komprimiert anzeigen");
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending(); }));
+
+    TextureEntry roof;
+    roof.id = 1002;
+    roof.file = win::fromNative(painted.string());
+    dir.write("Bilder/muster.png", picture_files::pngRgba(second));
+    d3d::Texture* decoded = nullptr;
+    ASSERT_TRUE(d3d::succeeded(d3dx::createTextureFromFile(nullptr, *roof.file, &decoded)));
+    const HeldTexture asPainted(decoded);
+    const CompressedPicture converted = compressPicture(roof, d3d::D3DFMT_DXT3);
+    const std::optional<d3dx::DdsFile> dds = d3dx::readDds(converted.dds);
+    ASSERT_TRUE(dds);
+    const auto roofShows = [this](d3d::Format format, std::span<const std::uint8_t> top) {
+        for (const auto& mesh : form->scene().previewMeshes)
+            for (const PreviewBatch& batch : mesh->batches())
+                if (batch.texture && batch.texture->format() == format && std::ranges::equal(batch.texture->levelBytes(0), top))
+                    return true;
+        return false;
+    };
+
+    QTest::mouseClick(control<QAbstractButton>(IDC_REFRESH), Qt::LeftButton);
+    EXPECT_TRUE(roofShows(asPainted->format(), asPainted->levelBytes(0)));
+    EXPECT_TRUE(form->conversionsPending());
+    auto* statusText = app.mainWindow()->statusBar()->findChild<QLabel*>();
+    ASSERT_NE(statusText, nullptr);
+    EXPECT_EQ(statusText->text(), "Textur 1002: DXT3, wird umgewandelt ...");
+    ASSERT_TRUE(runUntil([&] { return !form->conversionsPending() && roofShows(d3d::D3DFMT_DXT3, dds->levels[0]); }));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Textur 1002: DXT3, %.1f dB", converted.psnr);
+    EXPECT_EQ(statusText->text().toStdString(), expected);
+    waitForFrames(2);
+    screenshot("lackora_compressed_saved_again.png");
 }
