@@ -32,6 +32,14 @@ struct Colours {
 
 using Words = std::uint32_t __attribute__((vector_size(64)));
 
+// The texels of a mask, counted without the popcount instruction the baseline target lacks.
+int texelCount(unsigned mask) {
+    mask = mask - (mask >> 1 & 0x5555);
+    mask = (mask & 0x3333) + (mask >> 2 & 0x3333);
+    mask = (mask + (mask >> 4)) & 0x0F0F;
+    return static_cast<int>((mask + (mask >> 8)) & 0x1F);
+}
+
 Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
     Colours colours;
     // Texels as words whose alpha byte is masked off, for comparing colours.
@@ -46,7 +54,7 @@ Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentB
         opaque |= unsigned{!transparentBelowHalf || rgba[4 * t + 3] >= 128} << t;
     colours.taking = mask & opaque;
     colours.transparent = mask & ~opaque;
-    colours.texels = std::popcount(colours.taking);
+    colours.texels = texelCount(colours.taking);
     // All texels of a colour at once, compared side by side: a colour costs the same whether one
     // texel or fifteen have it.
     static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
@@ -61,7 +69,7 @@ Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentB
         const unsigned texels = (four[0] | four[1] | four[2] | four[3]) & left;
         const int u = colours.count++;
         colours.texelsOf[u] = texels;
-        colours.weight[u] = std::popcount(texels);
+        colours.weight[u] = texelCount(texels);
         const std::uint8_t* p = rgba + 4 * first;
         colours.colour[u] = {p[0], p[1], p[2]};
         for (int c = 0; c < 3; ++c)
@@ -335,58 +343,69 @@ ColourFit singleColourFit(const Colours& colours, bool threeColour) {
     return fit;
 }
 
-// A channel of the palette at `position` steps of `steps` from endpoint e0 (8-bit values), as the
-// decoder rounds it: thirds in four-colour blocks, the midpoint in three-colour ones.
-int paletteChannel(int e0, int e1, int position, int steps) {
-    if (position == 0 || position == steps)
-        return position == 0 ? e0 : e1;
-    return steps == 2 ? midpointOf(e0, e1) : position == 1 ? twoThirdsOf(e0, e1) : twoThirdsOf(e1, e0);
+// Without SSE4.1's rounding, std::floor is a call.
+int floorToInt(float value) {
+    const int truncated = static_cast<int>(value);
+    return truncated - (value < static_cast<float>(truncated));
 }
 
-// Two colours: for every pair of palette positions the colours can take, the endpoints of each
-// channel are the grid points around the exact solution, measured with the decoder's rounding
-// (the channels do not depend on each other once the positions are fixed). Without the
-// search's estimate: the few pairs are cheaper to measure than to estimate.
+// Two colours on palette positions `first` < `second` of 0..steps: per channel the exact endpoints,
+// in grid units, and the squared error (both colours' counts) of grid endpoints g0, g1 as the
+// decoder rounds the palette. The channels do not depend on each other once the positions are fixed.
+struct TwoColourPlacement {
+    int first, second, steps;
+    int error(const Colours& colours, int c, int g0, int g1) const {
+        const int v0 = c == 1 ? expand6(g0) : expand5(g0), v1 = c == 1 ? expand6(g1) : expand5(g1);
+        // ((steps - p) v0 + p v1) / steps rounded down is the decoder's entry at position p.
+        const auto at = [&](int position) {
+            const int scaled = (steps - position) * v0 + position * v1;
+            return steps == 3 ? scaled * 43691 >> 17 : scaled >> 1; // exact division below 98304
+        };
+        const int da = at(first) - colours.colour[0][c], db = at(second) - colours.colour[1][c];
+        return colours.weight[0] * da * da + colours.weight[1] * db * db;
+    }
+    std::array<float, 2> exact(const Colours& colours, int c) const {
+        static constexpr float kPerStep[4] = {0, 1, 0.5f, 1.f / 3};
+        const float a = colours.grid[0][c], step = (colours.grid[1][c] - a) * kPerStep[second - first];
+        const float e0 = a - step * static_cast<float>(first);
+        return {e0, e0 + step * static_cast<float>(steps)};
+    }
+};
+
+// Two colours: every pair of palette positions measured with the exact endpoints rounded; the best
+// pair then tries the grid points on both sides of each exact endpoint. Cheaper than the search,
+// and measured where the search only estimates.
 ColourFit twoColourFit(const Colours& colours, bool fourColour, bool threeColour) {
-    ColourFit best;
+    TwoColourPlacement best{};
+    int bestError = INT_MAX;
     for (const int steps : {3, 2}) {
         if (!(steps == 3 ? fourColour : threeColour))
             continue;
-        int bestError = INT_MAX;
-        std::uint16_t bestC0 = 0, bestC1 = 0;
         for (int first = 0; first < steps; ++first)
             for (int second = first + 1; second <= steps; ++second) {
-                int error = 0, e0[3], e1[3];
+                const TwoColourPlacement placement{first, second, steps};
+                int error = 0;
                 for (int c = 0; c < 3; ++c) {
-                    const float a = colours.grid[0][c], b = colours.grid[1][c];
-                    const float span = (b - a) * static_cast<float>(steps) / static_cast<float>(second - first);
-                    const float exact0 = a - span * static_cast<float>(first) / static_cast<float>(steps);
-                    const int low0 = static_cast<int>(std::floor(exact0)),
-                              low1 = static_cast<int>(std::floor(exact0 + span));
-                    int channelError = INT_MAX;
-                    for (int i0 = low0; i0 <= low0 + 1; ++i0)
-                        for (int i1 = low1; i1 <= low1 + 1; ++i1) {
-                            const int g0 = std::clamp(i0, 0, kGridTop[c]), g1 = std::clamp(i1, 0, kGridTop[c]);
-                            const int v0 = c == 1 ? expand6(g0) : expand5(g0), v1 = c == 1 ? expand6(g1) : expand5(g1);
-                            const int da = paletteChannel(v0, v1, first, steps) - colours.colour[0][c];
-                            const int db = paletteChannel(v0, v1, second, steps) - colours.colour[1][c];
-                            const int e = colours.weight[0] * da * da + colours.weight[1] * db * db;
-                            if (e < channelError)
-                                channelError = e, e0[c] = g0, e1[c] = g1;
-                        }
-                    error += channelError;
+                    const auto [e0, e1] = placement.exact(colours, c);
+                    error += placement.error(colours, c, roundToGrid(e0, c), roundToGrid(e1, c));
                 }
-                if (error < bestError) {
-                    bestError = error;
-                    bestC0 = pack565(e0[0], e0[1], e0[2]);
-                    bestC1 = pack565(e1[0], e1[1], e1[2]);
-                }
+                if (error < bestError)
+                    bestError = error, best = placement;
             }
-        const ColourFit fit = indexColours(colours, bestC0, bestC1, steps == 2);
-        if (fit.error < best.error)
-            best = fit;
     }
-    return best;
+    int e0[3], e1[3];
+    for (int c = 0; c < 3; ++c) {
+        const auto [exact0, exact1] = best.exact(colours, c);
+        const int low0 = floorToInt(exact0), low1 = floorToInt(exact1);
+        int channelError = INT_MAX;
+        for (int i0 = low0; i0 <= low0 + 1; ++i0)
+            for (int i1 = low1; i1 <= low1 + 1; ++i1) {
+                const int g0 = std::clamp(i0, 0, kGridTop[c]), g1 = std::clamp(i1, 0, kGridTop[c]);
+                if (const int error = best.error(colours, c, g0, g1); error < channelError)
+                    channelError = error, e0[c] = g0, e1[c] = g1;
+            }
+    }
+    return indexColours(colours, pack565(e0[0], e0[1], e0[2]), pack565(e1[0], e1[1], e1[2]), best.steps == 2);
 }
 
 // Bit t of a texel mask to bit 2t: the low bit of that texel's entry.
