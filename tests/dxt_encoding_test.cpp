@@ -55,6 +55,44 @@ d3dx::Image withAlpha(d3dx::Image image, bool cutOut) {
     return image;
 }
 
+// Blocks of few colours, as pixel art and lettering have: each block takes `colours` colours of its
+// own (random, and with some alpha below half and some transparent when withAlpha) on random texels.
+d3dx::Image fewColoursPerBlock(std::uint32_t side, int colours, bool withAlpha) {
+    std::mt19937 random(static_cast<std::uint32_t>(colours * 2 + withAlpha));
+    d3dx::Image image{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4), withAlpha};
+    for (std::uint32_t by = 0; by < side; by += 4)
+        for (std::uint32_t bx = 0; bx < side; bx += 4) {
+            std::array<std::array<std::uint8_t, 4>, 16> palette;
+            for (auto& colour : palette) {
+                for (std::uint8_t& v : colour)
+                    v = static_cast<std::uint8_t>(random());
+                colour[3] = !withAlpha || random() % 3 ? 255 : colour[3];
+            }
+            for (std::uint32_t t = 0; t < 16; ++t) {
+                const std::uint32_t x = bx + t % 4, y = by + t / 4;
+                // Every colour at least once, the rest at random.
+                const auto& colour = palette[static_cast<int>(t) < colours ? t : random() % colours];
+                std::copy_n(colour.data(), 4, &image.rgba[(std::size_t{y} * side + x) * 4]);
+            }
+        }
+    return image;
+}
+
+// Pixel art: a few palette colours in areas, dithered between neighbours, each pixel 2x2 texels.
+d3dx::Image ditheredPixelArt(std::uint32_t side) {
+    static constexpr std::uint8_t kPalette[6][4] = {{20, 12, 28, 255},   {68, 36, 52, 255}, {133, 76, 48, 255},
+                                                    {210, 125, 44, 255}, {218, 212, 94, 0}, {109, 194, 202, 255}};
+    d3dx::Image image{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4), true};
+    for (std::uint32_t y = 0; y < side; ++y)
+        for (std::uint32_t x = 0; x < side; ++x) {
+            const std::uint32_t px = x / 2, py = y / 2;
+            const std::uint32_t area = (px / 5 + py / 3 + (px * py) % 4) % 5;
+            const std::uint32_t shade = (px + py) % 2 ? area + 1 : area; // checkerboard dither
+            std::copy_n(kPalette[shade], 4, &image.rgba[(std::size_t{y} * side + x) * 4]);
+        }
+    return image;
+}
+
 struct Picture {
     std::string name;
     d3dx::Image image;
@@ -72,6 +110,12 @@ std::vector<Picture> pictures() {
         {"2x2", photoLike(2, 2)},
         {"7x5", withAlpha(photoLike(7, 5), false)},
         {"13x9", withAlpha(photoLike(13, 9), true)},
+        {"2 colours per block 32x32", fewColoursPerBlock(32, 2, false)},
+        {"3 colours per block 32x32", fewColoursPerBlock(32, 3, false)},
+        {"5 colours per block 32x32", fewColoursPerBlock(32, 5, false)},
+        {"2 colours per block, some alpha 32x32", fewColoursPerBlock(32, 2, true)},
+        {"4 colours per block, some alpha 32x32", fewColoursPerBlock(32, 4, true)},
+        {"dithered pixel art 40x40", ditheredPixelArt(40)},
     };
 }
 

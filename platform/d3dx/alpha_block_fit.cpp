@@ -51,11 +51,14 @@ fitAlphaEndpoints(const std::uint8_t (&alphas)[16], unsigned mask, const AlphaRa
         if (error < bestError)
             bestError = error, best0 = a0, best1 = a1;
     };
+    const bool inside = range.lowInside <= range.highInside;
+    const int low = inside ? range.lowInside : 0, high = inside ? range.highInside : 0;
+    // Two alphas beside 0 and 255 are exact with six alphas: tried first, the searches then stop.
+    if (inside && (range.low == 0 || range.high == 255))
+        consider(low, high);
     for (int a0 = range.high; a0 >= std::max(range.low + 1, range.high - kReachEightAlphas) && bestError; --a0)
         for (int a1 = range.low; a1 <= std::min(a0 - 1, range.low + kReachEightAlphas) && bestError; ++a1)
             consider(a0, a1);
-    const bool inside = range.lowInside <= range.highInside;
-    const int low = inside ? range.lowInside : 0, high = inside ? range.highInside : 0;
     for (int a0 = low; a0 <= std::min(high, low + kReachSixAlphas) && bestError; ++a0)
         for (int a1 = high; a1 >= std::max(a0, high - kReachSixAlphas) && bestError; --a1)
             consider(a0, a1);

@@ -16,7 +16,9 @@ inline int expand5(int value) {
 inline int expand6(int value) {
     return value << 2 | value >> 4;
 }
-Rgb expand565(std::uint16_t colour);
+inline Rgb expand565(std::uint16_t colour) {
+    return {expand5(colour >> 11), expand6(colour >> 5 & 63), expand5(colour & 31)};
+}
 inline std::uint16_t pack565(int r5, int g6, int b5) {
     return static_cast<std::uint16_t>(r5 << 11 | g6 << 5 | b5);
 }
@@ -31,7 +33,20 @@ inline int midpointOf(int a, int b) {
 
 // The four colours of a colour block: both endpoints, then the two thirds between them, each
 // rounded down; with threeColour the midpoint (rounded down) and transparent black instead.
-std::array<Rgb, 4> colourPalette(std::uint16_t c0, std::uint16_t c1, bool threeColour);
+// Inline: the colour fit makes several a block.
+inline std::array<Rgb, 4> colourPalette(std::uint16_t c0, std::uint16_t c1, bool threeColour) {
+    const Rgb a = expand565(c0), b = expand565(c1);
+    std::array<Rgb, 4> palette{a, b, {}, {}};
+    for (int c = 0; c < 3; ++c) {
+        if (threeColour) {
+            palette[2][c] = midpointOf(a[c], b[c]);
+        } else {
+            palette[2][c] = twoThirdsOf(a[c], b[c]);
+            palette[3][c] = twoThirdsOf(b[c], a[c]);
+        }
+    }
+    return palette;
+}
 
 // The eight alphas of a DXT5 block: a0 > a1 gives six values between them in sevenths, otherwise
 // four in fifths and then 0 and 255; all rounded down. Inline: the alpha fit makes dozens a block.

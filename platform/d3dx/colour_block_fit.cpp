@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace d3dx {
@@ -25,59 +27,54 @@ struct Colours {
     std::array<Rgb, 16> colour;
     std::array<std::array<float, 3>, 16> grid; // the colour in grid units
     std::array<int, 16> weight;
-    std::array<std::uint8_t, 16> ofTexel; // the colour of each taking texel
+    std::array<unsigned, 16> texelsOf; // the taking texels of each colour, as a mask
 };
+
+using Words = std::uint32_t __attribute__((vector_size(64)));
+
+// The texels of a mask, counted without the popcount instruction the baseline target lacks.
+int texelCount(unsigned mask) {
+    mask = mask - (mask >> 1 & 0x5555);
+    mask = (mask & 0x3333) + (mask >> 2 & 0x3333);
+    mask = (mask + (mask >> 4)) & 0x0F0F;
+    return static_cast<int>((mask + (mask >> 8)) & 0x1F);
+}
 
 Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
     Colours colours;
     // Texels as words whose alpha byte is masked off, for comparing colours.
     static constexpr std::uint8_t kColourBytes[4] = {255, 255, 255, 0};
-    std::uint32_t colourBits, rgb[16];
+    std::uint32_t colourBits;
     std::memcpy(&colourBits, kColourBytes, 4);
-    std::memcpy(rgb, rgba, 64);
+    Words rgb;
+    std::memcpy(&rgb, rgba, 64);
+    rgb &= colourBits;
     unsigned opaque = 0;
-    for (int t = 0; t < 16; ++t) {
-        rgb[t] &= colourBits;
+    for (int t = 0; t < 16; ++t)
         opaque |= unsigned{!transparentBelowHalf || rgba[4 * t + 3] >= 128} << t;
-    }
     colours.taking = mask & opaque;
     colours.transparent = mask & ~opaque;
-    colours.texels = std::popcount(colours.taking);
-    if (colours.texels == 0)
-        return colours;
-    // Blocks of one colour are common and cheap: a first look for them.
-    const int first = std::countr_zero(colours.taking);
-    const std::uint32_t reference = rgb[first];
-    std::uint32_t differing = 0;
-    for (int t = 0; t < 16; ++t)
-        differing |= (rgb[t] ^ reference) & (0u - (colours.taking >> t & 1));
-    int firstTexelOf[16]; // where each distinct colour first appears
-    if (differing == 0) {
-        colours.ofTexel.fill(0);
-        colours.count = 1;
-        colours.weight[0] = colours.texels;
-        firstTexelOf[0] = first;
-    } else {
-        for (int t = first; t < 16; ++t) {
-            if (!(colours.taking >> t & 1))
-                continue;
-            int u = 0;
-            while (u < colours.count && rgb[firstTexelOf[u]] != rgb[t])
-                ++u;
-            if (u == colours.count) {
-                firstTexelOf[u] = t;
-                colours.weight[u] = 0;
-                ++colours.count;
-            }
-            ++colours.weight[u];
-            colours.ofTexel[t] = static_cast<std::uint8_t>(u);
-        }
-    }
-    for (int u = 0; u < colours.count; ++u) {
-        const std::uint8_t* p = rgba + 4 * firstTexelOf[u];
+    colours.texels = texelCount(colours.taking);
+    // All texels of a colour at once, compared side by side: a colour costs the same whether one
+    // texel or fifteen have it.
+    static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
+                                        1u << 8, 1u << 9, 1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15};
+    for (unsigned left = colours.taking; left != 0;) {
+        const int first = std::countr_zero(left);
+        Words same = reinterpret_cast<Words>(rgb == rgb[first]) & kTexelBit;
+        const auto eight = __builtin_shufflevector(same, same, 0, 1, 2, 3, 4, 5, 6, 7) |
+                           __builtin_shufflevector(same, same, 8, 9, 10, 11, 12, 13, 14, 15);
+        const auto four =
+            __builtin_shufflevector(eight, eight, 0, 1, 2, 3) | __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+        const unsigned texels = (four[0] | four[1] | four[2] | four[3]) & left;
+        const int u = colours.count++;
+        colours.texelsOf[u] = texels;
+        colours.weight[u] = texelCount(texels);
+        const std::uint8_t* p = rgba + 4 * first;
         colours.colour[u] = {p[0], p[1], p[2]};
         for (int c = 0; c < 3; ++c)
-            colours.grid[u][c] = static_cast<float>(colours.colour[u][c]) * kToGrid[c];
+            colours.grid[u][c] = static_cast<float>(p[c]) * kToGrid[c];
+        left &= ~texels;
     }
     return colours;
 }
@@ -134,12 +131,12 @@ std::pair<std::uint16_t, std::uint16_t> fitEndpoints(const Colours& colours, con
             bx[c] += beta * sumOn[k][c];
         }
     }
-    const float det = aa * bb - ab * ab;
+    const float det = aa * bb - ab * ab, inverse = 1 / det;
     int e0[3], e1[3];
     for (int c = 0; c < 3; ++c) {
         if (det > 1e-3f) {
-            e0[c] = roundToGrid((ax[c] * bb - bx[c] * ab) / det, c);
-            e1[c] = roundToGrid((bx[c] * aa - ax[c] * ab) / det, c);
+            e0[c] = roundToGrid((ax[c] * bb - bx[c] * ab) * inverse, c);
+            e1[c] = roundToGrid((bx[c] * aa - ax[c] * ab) * inverse, c);
         } else { // every colour on one entry: both endpoints at the mean
             e0[c] = e1[c] = roundToGrid((ax[c] + bx[c]) / static_cast<float>(colours.texels), c);
         }
@@ -189,23 +186,31 @@ std::array<float, 3> principalAxis(const Colours& colours) {
             for (int c = 0; c < 3; ++c)
                 cov[r][c] += static_cast<float>(colours.weight[u]) * d[r] * d[c];
     }
-    // Power iteration from the column of the channel that varies most.
+    // Power iteration from the column of the channel that varies most, eight steps taken as the
+    // covariance squared three times: three short chains instead of eight dependent ones.
     int widest = 0;
     for (int c = 1; c < 3; ++c)
         if (cov[c][c] > cov[widest][widest])
             widest = c;
-    std::array<float, 3> axis{cov[0][widest], cov[1][widest], cov[2][widest]};
-    for (int i = 0; i < 8; ++i) {
-        std::array<float, 3> next{};
+    const std::array<float, 3> start{cov[0][widest], cov[1][widest], cov[2][widest]};
+    for (int i = 0; i < 3; ++i) {
+        float squared[3][3], largest = 0;
         for (int r = 0; r < 3; ++r)
-            next[r] = cov[r][0] * axis[0] + cov[r][1] * axis[1] + cov[r][2] * axis[2];
-        const float largest = std::max({std::abs(next[0]), std::abs(next[1]), std::abs(next[2])});
+            for (int c = 0; c < 3; ++c) {
+                squared[r][c] = cov[r][0] * cov[0][c] + cov[r][1] * cov[1][c] + cov[r][2] * cov[2][c];
+                largest = std::max(largest, std::abs(squared[r][c]));
+            }
         if (largest == 0)
-            break;
+            return start;
+        const float scale = 1 / largest; // keeps the powers within float range
         for (int r = 0; r < 3; ++r)
-            axis[r] = next[r] / largest;
+            for (int c = 0; c < 3; ++c)
+                cov[r][c] = squared[r][c] * scale;
     }
-    return axis;
+    std::array<float, 3> axis;
+    for (int r = 0; r < 3; ++r)
+        axis[r] = cov[r][0] * start[0] + cov[r][1] * start[1] + cov[r][2] * start[2];
+    return axis[0] == 0 && axis[1] == 0 && axis[2] == 0 ? start : axis;
 }
 
 AxisOrder orderAlongAxis(const Colours& colours) {
@@ -258,9 +263,9 @@ Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order)
     float third[3][17], weightThird[17], weightNinth[17];
     for (int t = 0; t <= m; ++t) {
         for (int c = 0; c < 3; ++c)
-            third[c][t] = order.sum[c][t] / 3;
-        weightThird[t] = order.weight[t] / 3;
-        weightNinth[t] = order.weight[t] / 9;
+            third[c][t] = order.sum[c][t] * (1.f / 3);
+        weightThird[t] = order.weight[t] * (1.f / 3);
+        weightNinth[t] = order.weight[t] * (1.f / 9);
     }
     CutCandidates candidates;
     std::array<FirstCut, 17> firstCuts;
@@ -280,7 +285,8 @@ Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order)
     candidates.count = p;
     padCandidates(candidates);
     const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
-    const ChosenPartition chosen = searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n);
+    const ChosenPartition chosen =
+        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n, std::numeric_limits<float>::max());
     int j = 0;
     while (j < m && firstCuts[j + 1].firstCandidate <= chosen.candidate)
         ++j;
@@ -292,7 +298,8 @@ Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order)
 }
 
 // Three entries: run 0 on the first endpoint, run 1 at the midpoint, run 2 on the second. Cuts i <= j.
-Partition bestThreeEntryPartition(const Colours& colours, const AxisOrder& order) {
+// None when no partition's estimate comes below errorToBeat.
+std::optional<Partition> bestThreeEntryPartition(const Colours& colours, const AxisOrder& order, float errorToBeat) {
     const int m = colours.count;
     const float n = order.weight[m];
     CutCandidates candidates;
@@ -311,7 +318,10 @@ Partition bestThreeEntryPartition(const Colours& colours, const AxisOrder& order
     candidates.count = m + 1;
     padCandidates(candidates);
     const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
-    const ChosenPartition chosen = searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n);
+    const ChosenPartition chosen =
+        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n, errorToBeat);
+    if (chosen.candidate < 0)
+        return std::nullopt;
     Partition partition{{}, chosen.error};
     for (int t = 0; t < m; ++t)
         partition.index[order.colour[t]] = t < chosen.firstCut ? 0 : t < chosen.candidate ? 2 : 1;
@@ -321,7 +331,9 @@ Partition bestThreeEntryPartition(const Colours& colours, const AxisOrder& order
 // The partition's endpoints, on the decoder's palette, refined.
 ColourFit fitPartition(const Colours& colours, const Partition& partition, bool threeColour) {
     const auto [c0, c1] = fitEndpoints(colours, partition.index, threeColour);
-    return refine(colours, indexColours(colours, c0, c1, threeColour));
+    const ColourFit fit = indexColours(colours, c0, c1, threeColour);
+    // Colours that stay on their entries would fit the same endpoints again.
+    return fit.index == partition.index ? fit : refine(colours, fit);
 }
 
 ColourFit singleColourFit(const Colours& colours, bool threeColour) {
@@ -329,6 +341,71 @@ ColourFit singleColourFit(const Colours& colours, bool threeColour) {
     ColourFit fit{single.c0, single.c1, threeColour, {}, single.error * colours.texels};
     fit.index[0] = 2;
     return fit;
+}
+
+// Without SSE4.1's rounding, std::floor is a call.
+int floorToInt(float value) {
+    const int truncated = static_cast<int>(value);
+    return truncated - (value < static_cast<float>(truncated));
+}
+
+// Two colours on palette positions `first` < `second` of 0..steps: per channel the exact endpoints,
+// in grid units, and the squared error (both colours' counts) of grid endpoints g0, g1 as the
+// decoder rounds the palette. The channels do not depend on each other once the positions are fixed.
+struct TwoColourPlacement {
+    int first, second, steps;
+    int error(const Colours& colours, int c, int g0, int g1) const {
+        const int v0 = c == 1 ? expand6(g0) : expand5(g0), v1 = c == 1 ? expand6(g1) : expand5(g1);
+        // ((steps - p) v0 + p v1) / steps rounded down is the decoder's entry at position p.
+        const auto at = [&](int position) {
+            const int scaled = (steps - position) * v0 + position * v1;
+            return steps == 3 ? scaled * 43691 >> 17 : scaled >> 1; // exact division below 98304
+        };
+        const int da = at(first) - colours.colour[0][c], db = at(second) - colours.colour[1][c];
+        return colours.weight[0] * da * da + colours.weight[1] * db * db;
+    }
+    std::array<float, 2> exact(const Colours& colours, int c) const {
+        static constexpr float kPerStep[4] = {0, 1, 0.5f, 1.f / 3};
+        const float a = colours.grid[0][c], step = (colours.grid[1][c] - a) * kPerStep[second - first];
+        const float e0 = a - step * static_cast<float>(first);
+        return {e0, e0 + step * static_cast<float>(steps)};
+    }
+};
+
+// Two colours: every pair of palette positions measured with the exact endpoints rounded; the best
+// pair then tries the grid points on both sides of each exact endpoint. Cheaper than the search,
+// and measured where the search only estimates.
+ColourFit twoColourFit(const Colours& colours, bool fourColour, bool threeColour) {
+    TwoColourPlacement best{};
+    int bestError = INT_MAX;
+    for (const int steps : {3, 2}) {
+        if (!(steps == 3 ? fourColour : threeColour))
+            continue;
+        for (int first = 0; first < steps; ++first)
+            for (int second = first + 1; second <= steps; ++second) {
+                const TwoColourPlacement placement{first, second, steps};
+                int error = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const auto [e0, e1] = placement.exact(colours, c);
+                    error += placement.error(colours, c, roundToGrid(e0, c), roundToGrid(e1, c));
+                }
+                if (error < bestError)
+                    bestError = error, best = placement;
+            }
+    }
+    int e0[3], e1[3];
+    for (int c = 0; c < 3; ++c) {
+        const auto [exact0, exact1] = best.exact(colours, c);
+        const int low0 = floorToInt(exact0), low1 = floorToInt(exact1);
+        int channelError = INT_MAX;
+        for (int i0 = low0; i0 <= low0 + 1; ++i0)
+            for (int i1 = low1; i1 <= low1 + 1; ++i1) {
+                const int g0 = std::clamp(i0, 0, kGridTop[c]), g1 = std::clamp(i1, 0, kGridTop[c]);
+                if (const int error = best.error(colours, c, g0, g1); error < channelError)
+                    channelError = error, e0[c] = g0, e1[c] = g1;
+            }
+    }
+    return indexColours(colours, pack565(e0[0], e0[1], e0[2]), pack565(e1[0], e1[1], e1[2]), best.steps == 2);
 }
 
 // Bit t of a texel mask to bit 2t: the low bit of that texel's entry.
@@ -354,13 +431,8 @@ void writeBlock(const ColourFit& fit, const Colours& colours, std::uint8_t* out)
         entry = {1, 0, 2, 3};
     }
     std::uint32_t indices = spreadToPairs(colours.transparent) * 3;
-    if (colours.count == 1) {
-        indices |= spreadToPairs(colours.taking) * entry[fit.index[0]];
-    } else {
-        for (int t = 0; t < 16; ++t)
-            if (colours.taking >> t & 1)
-                indices |= std::uint32_t{entry[fit.index[colours.ofTexel[t]]]} << (2 * t);
-    }
+    for (int u = 0; u < colours.count; ++u)
+        indices |= spreadToPairs(colours.texelsOf[u]) * entry[fit.index[u]];
     const std::uint32_t words[2] = {std::uint32_t{c0} | std::uint32_t{c1} << 16, indices};
     for (int b = 0; b < 8; ++b)
         out[b] = static_cast<std::uint8_t>(words[b / 4] >> (8 * (b % 4)));
@@ -381,6 +453,8 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
             if (three.error < fit.error)
                 fit = three;
         }
+    } else if (colours.count == 2) {
+        fit = twoColourFit(colours, !anyTransparent, transparentBelowHalf);
     } else if (colours.count > 1) {
         // Three colours only where the search expects them to do better, as it does for four.
         const AxisOrder order = orderAlongAxis(colours);
@@ -390,9 +464,9 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
             fit = fitPartition(colours, four, false);
         }
         if (transparentBelowHalf && fit.error > 0) {
-            const Partition three = bestThreeEntryPartition(colours, order);
-            if (anyTransparent || three.estimate < four.estimate) {
-                const ColourFit threeFit = fitPartition(colours, three, true);
+            const float toBeat = anyTransparent ? std::numeric_limits<float>::max() : four.estimate;
+            if (const std::optional<Partition> three = bestThreeEntryPartition(colours, order, toBeat)) {
+                const ColourFit threeFit = fitPartition(colours, *three, true);
                 if (threeFit.error < fit.error)
                     fit = threeFit;
             }

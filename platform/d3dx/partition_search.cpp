@@ -1,5 +1,4 @@
 #include "platform/d3dx/partition_search.h"
-#include <limits>
 
 namespace d3dx {
 namespace {
@@ -32,7 +31,7 @@ constexpr float kRounder = 8388608.f;
 // another target would take them differently.
 __attribute__((target_clones("avx2", "default"))) ChosenPartition
 searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts, const float (&total)[3],
-                 float colourCount) {
+                 float colourCount, float errorToBeat) {
     float squaredTotals = 0, totalTerm[3], countTerm[3];
     for (int c = 0; c < 3; ++c) {
         squaredTotals += kStepSquared[c] * total[c] * total[c];
@@ -42,9 +41,9 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
     Ints lane;
     for (int l = 0; l < kCandidateLanes; ++l)
         lane[l] = l;
-    Floats bestError = Floats{} + std::numeric_limits<float>::max();
+    Floats bestError = Floats{} + errorToBeat;
     Floats leastError = bestError; // the least of bestError's lanes, in every lane
-    Ints bestId{};                 // first cut * 256 + candidate
+    Ints bestId = Ints{} - 1;      // first cut * 256 + candidate
     for (int f = 0; f < static_cast<int>(firstCuts.size()); ++f) {
         const FirstCut& cut = firstCuts[f];
         for (int p = cut.firstCandidate; p < candidates.count; p += kCandidateLanes) {
@@ -99,10 +98,13 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
             leastError = swapped < least ? swapped : least;
         }
     }
-    int best = 0;
-    for (int l = 1; l < kCandidateLanes; ++l)
-        if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestId[l] < bestId[best]))
+    int best = -1;
+    for (int l = 0; l < kCandidateLanes; ++l)
+        if (bestId[l] >= 0 && (best < 0 || bestError[l] < bestError[best] ||
+                               (bestError[l] == bestError[best] && bestId[l] < bestId[best])))
             best = l;
+    if (best < 0)
+        return {-1, -1, errorToBeat};
     return {bestId[best] / 256, bestId[best] % 256, bestError[best]};
 }
 

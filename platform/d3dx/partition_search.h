@@ -29,13 +29,14 @@ struct FirstCut {
 };
 
 struct ChosenPartition {
-    int firstCut, candidate;
-    float error; // estimated, without the constant sum of the squared colours
+    int firstCut, candidate; // -1 when no partition comes below errorToBeat
+    float error;             // estimated, without the constant sum of the squared colours
 };
 
-// The partition of least estimated error; `total` is the sum of all colours (each times its count),
-// colourCount the number of texels they stand for.
+// The partition of least estimated error below errorToBeat; `total` is the sum of all colours (each
+// times its count), colourCount the number of texels they stand for. A bound from another search
+// lets most partitions end at their lower bound.
 ChosenPartition searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts,
-                                 const float (&total)[3], float colourCount);
+                                 const float (&total)[3], float colourCount, float errorToBeat);
 
 } // namespace d3dx
