@@ -2,10 +2,10 @@
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/block_palette.h"
 #include "platform/d3dx/pixel_codec.h"
+#include "tests/support/one_core.h"
 #include "tests/support/picture_files.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <squish.h>
 
 #include <array>
@@ -346,21 +346,10 @@ TEST(DxtEncoding, PalettesAreThoseTheDecoderProduces) {
 
 // The blocks of a level do not depend on how many cores share them.
 TEST(DxtEncoding, BlocksAreTheSameOnOneCoreAndOnAll) {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     const d3dx::Image picture = withAlpha(photoLike(256, 128), false);
     for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5}) {
         const std::vector<std::uint8_t> shared = ours(format, picture);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        const std::vector<std::uint8_t> alone = ours(format, picture);
-        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        const std::vector<std::uint8_t> alone = onOneCore([&] { return ours(format, picture); });
         EXPECT_EQ(alone, shared) << "format " << format;
     }
 }
