@@ -4,7 +4,8 @@
 // `taskset -c 0` compares one core with one core.
 //   dxt_encode_bench [Google Benchmark options] [PICTURE...]
 // Without pictures: a photo-like picture, a cut-out and a smooth alpha, generated. A given picture
-// is scaled so that its shorter side fits and cut to the middle square, 1024 and 512 wide.
+// is scaled so that its shorter side fits and cut to the middle square, 1024 and 512 wide; one
+// whose shorter side is below 512 also runs as its own middle square, unscaled.
 // Convert/... runs the whole conversion of the 1024 pictures (PNG decoded, chain built, encoded).
 // Counters: megapixels per second (all levels), RGB and alpha PSNR of the top level (decoded by
 // libsquish; DXT1 RGB over the texels that stay visible), peak resident memory. At the end a table
@@ -112,6 +113,8 @@ std::optional<d3dx::Image> readPicture(const std::filesystem::path& path) {
 }
 
 d3dx::Image squareOf(const d3dx::Image& picture, std::uint32_t side) {
+    if (picture.width == side && picture.height == side)
+        return picture;
     const double scale = double(side) / std::min(picture.width, picture.height);
     const auto width = std::max(side, static_cast<std::uint32_t>(std::lround(picture.width * scale)));
     const auto height = std::max(side, static_cast<std::uint32_t>(std::lround(picture.height * scale)));
@@ -324,16 +327,22 @@ int main(int argc, char** argv) {
         }
         sources.emplace_back(std::filesystem::path(argv[i]).stem().string(), std::move(*picture));
     }
-    for (const std::uint32_t side : {1024u, 512u}) {
+    std::vector<std::uint32_t> sides{1024u, 512u};
+    for (const auto& [name, source] : sources)
+        if (const std::uint32_t own = std::min(source.width, source.height);
+            own < 512 && std::find(sides.begin(), sides.end(), own) == sides.end())
+            sides.push_back(own);
+    for (const std::uint32_t side : sides) {
         std::vector<std::shared_ptr<Picture>> pictures;
-        if (sources.empty()) {
+        if (sources.empty() && side >= 512) {
             const d3dx::Image photo = photoLike(side);
             pictures.push_back(withChain("photo", photo));
             pictures.push_back(withChain("cutout", withAlpha(photo, true)));
             pictures.push_back(withChain("smooth-alpha", withAlpha(photo, false)));
         }
         for (const auto& [name, source] : sources)
-            pictures.push_back(withChain(name, squareOf(source, side)));
+            if (side >= 512 || std::min(source.width, source.height) == side)
+                pictures.push_back(withChain(name, squareOf(source, side)));
         for (const auto& picture : pictures)
             for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT5})
                 if (side == 1024)
