@@ -3,7 +3,7 @@
 #include "editor/convert_command.h"
 #include "editor/info_command.h"
 #include "editor/install_command.h"
-#include "editor/render_command.h"
+#include "editor/graphics_part.h"
 #include "platform/base/terminal_text.h"
 #include "platform/ui/qt/qt_options.h"
 #include "project_version.h"
@@ -45,7 +45,7 @@ constexpr Command commands[] = {
      "  0,-0.45,0,-3,-18), --texture: the texture selected in the list, --find-texture: its polygons in\n"
      "  their colours only, --compressed: chosen pictures as installed, --picture: a picture chosen for\n"
      "  the texture of number ID",
-     "exit 0 written, 1 not drawn or not written, 2 a wrong call", runRenderCommand},
+     "exit 0 written, 1 not drawn or not written, 2 a wrong call", runRenderInGraphicsPart},
     {"--install", "MODEL [--picture ID=FILE]... [--no-installer]",
      "convert the chosen pictures into the model's DDS files and start the installer; --picture: a\n"
      "  picture chosen for the texture of number ID, --no-installer: the installer is not started",

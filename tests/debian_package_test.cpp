@@ -112,6 +112,7 @@ TEST_F(DebianPackage, HoldsBothProgramsTheIconsAndTheDesktopFile) {
     std::set<std::string> expected = {
         "./usr/bin/lackora",
         "./usr/bin/ruvinda",
+        "./usr/lib/lackora/lackora-graphics.so",
         "./usr/share/applications/lackora.desktop",
         "./usr/share/icons/hicolor/scalable/apps/lackora.svg",
     };
@@ -140,7 +141,7 @@ TEST_F(DebianPackage, DependsOnThePackagesOfWhatTheProgramsUse) {
     const std::set<std::string> depends = dependencyNames(field("Depends"));
     std::set<std::string> expected = {"libgl1-mesa-dri", "libglx-mesa0", "libegl-mesa0", "qt6-translations-l10n",
                                       "fonts-dejavu-core"};
-    for (const char* program : {"usr/bin/lackora", "usr/bin/ruvinda"})
+    for (const char* program : {"usr/bin/lackora", "usr/bin/ruvinda", "usr/lib/lackora/lackora-graphics.so"})
         for (const std::string& owner : packagesOfLinkedLibraries(root / program))
             expected.insert(owner);
     EXPECT_EQ(depends, expected);
@@ -152,7 +153,8 @@ TEST_F(DebianPackage, DependsOnThePackagesOfWhatTheProgramsUse) {
     }
 }
 
-// Run from the unpacked package, both programs answer and the editor converts a picture.
+// Run from the unpacked package, both programs answer, the editor converts a picture and finds its
+// graphics module where the package puts it.
 TEST_F(DebianPackage, ItsProgramsRunFromWhereItPutsThem) {
     const ProgramRun help = runInBuildFolder(shellQuoted(root / "usr/bin/lackora") + " --help");
     EXPECT_EQ(help.status, 0);
@@ -164,6 +166,12 @@ TEST_F(DebianPackage, ItsProgramsRunFromWhereItPutsThem) {
                                                 " --to " + shellQuoted(work.path() / "0001.dds") + " --format DXT5 2>&1");
     EXPECT_EQ(convert.status, 0) << convert.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(work.path() / "0001.dds"));
+
+    const ProgramRun render =
+        runInBuildFolder(shellQuoted(root / "usr/bin/lackora") + " --render samples/Haus/Haus.body --out " +
+                         shellQuoted(work.path() / "haus.png") + " --size 64x48 2>&1");
+    EXPECT_EQ(render.status, 0) << render.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work.path() / "haus.png"));
 
     const ProgramRun installer = runInBuildFolder(shellQuoted(root / "usr/bin/ruvinda") + " --help 2>&1");
     EXPECT_NE(installer.out.find("--install"), std::string::npos) << installer.out;

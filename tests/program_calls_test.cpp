@@ -276,3 +276,31 @@ TEST(ProgramCalls, ReadmeShowsBothHelpTextsVerbatim) {
 }
 
 } // namespace
+
+// The commands start without Qt's GUI and OpenGL: the window and --render load them with their
+// module. A program without its module says so for those two and still runs everything else.
+TEST(ProgramCalls, OnlyTheWindowAndRenderNeedTheGraphicsModule) {
+    const ProgramRun needed = runInBuildFolder("objdump -p bin/lackora | awk '$1 == \"NEEDED\" {print $2}'");
+    ASSERT_EQ(needed.status, 0);
+    ASSERT_NE(needed.out.find("libc.so"), std::string::npos) << needed.out;
+    for (const char* graphics : {"libQt6", "libGL", "libEGL", "libOpenGL", "libX11", "libxcb"})
+        EXPECT_EQ(needed.out.find(graphics), std::string::npos) << graphics << " in\n" << needed.out;
+
+    const TempDir dir;
+    fs::create_directory(dir.path() / "bin");
+    fs::copy_file(fs::path(LK_BINARY_DIR) / "bin/lackora", dir.path() / "bin/lackora");
+    const auto picture = dir.write("bild.png", picture_files::pngRgba(picture_files::pattern(8, 8, true)));
+    const std::string lone = quoted((dir.path() / "bin/lackora").string());
+    EXPECT_EQ(runInBuildFolder(lone + " --convert " + quoted(picture.string()) + " --to " +
+                               quoted((dir.path() / "bild.dds").string()) + " 2>&1").status, 0);
+    const std::vector<std::string> graphicsCalls = {
+        "--render samples/Haus/Haus.body --out " + quoted((dir.path() / "b.png").string()), "samples/Haus/Haus.body"};
+    for (const std::string& arguments : graphicsCalls) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = runInBuildFolder(lone + " " + arguments + " 2>&1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("lackora: the window's part cannot be loaded ("), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("/bin/../lib/lackora/lackora-graphics.so"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "b.png"));
+}

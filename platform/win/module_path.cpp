@@ -6,7 +6,7 @@
 
 namespace win {
 
-std::string moduleFileName() {
+std::string nativeModuleFileName() {
     std::string buffer(4096, '\0');
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -14,10 +14,15 @@ std::string moduleFileName() {
             return {};
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
-            return fromNative(buffer);
+            return buffer;
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string moduleFileName() {
+    const std::string native = nativeModuleFileName();
+    return native.empty() ? native : fromNative(native);
 }
 
 } // namespace win
