@@ -1,4 +1,5 @@
 #include "platform/d3dx/mip_chain.h"
+#include "tests/support/one_core.h"
 #include "tests/support/picture_files.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ std::vector<std::uint8_t> bytes(const Floats& level) {
 }
 
 TEST(MipChain, TallPicturesGiveTheLevelsOfAWholeLevelAverage) {
-    for (const auto& [width, height] : {std::pair{7u, 300u}, std::pair{2u, 1000u}, std::pair{130u, 65u}}) {
+    for (const auto& [width, height] :
+         {std::pair{7u, 300u}, std::pair{2u, 1000u}, std::pair{130u, 65u}, std::pair{512u, 200u}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         d3dx::Image top = picture_files::pattern(width, height, true);
         for (std::size_t i = 3; i < top.rgba.size(); i += 28)
@@ -101,14 +103,18 @@ TEST(MipChain, TallPicturesGiveTheLevelsOfAWholeLevelAverage) {
         std::uint32_t levels = 1;
         while ((width >> levels) > 0 || (height >> levels) > 0)
             ++levels;
-        const std::vector<d3dx::Image> chain = d3dx::buildMipChain(top, levels, false);
-        ASSERT_EQ(chain.size(), levels - 1);
+        // On one core the bands are the narrowest: the widest picture comes in several of them.
+        const std::vector<d3dx::Image> all = d3dx::buildMipChain(top, levels, false);
+        const std::vector<d3dx::Image> one = onOneCore([&] { return d3dx::buildMipChain(top, levels, false); });
+        ASSERT_EQ(all.size(), levels - 1);
+        ASSERT_EQ(one.size(), levels - 1);
         Floats expected = linear(top);
         for (std::uint32_t i = 1; i < levels; ++i) {
             expected = halve(expected, std::max(1u, width >> i), std::max(1u, height >> i));
-            EXPECT_EQ(chain[i - 1].width, expected.width);
-            EXPECT_EQ(chain[i - 1].height, expected.height);
-            EXPECT_EQ(chain[i - 1].rgba, bytes(expected)) << "level " << i;
+            EXPECT_EQ(all[i - 1].width, expected.width);
+            EXPECT_EQ(all[i - 1].height, expected.height);
+            EXPECT_EQ(all[i - 1].rgba, bytes(expected)) << "level " << i;
+            EXPECT_EQ(one[i - 1].rgba, bytes(expected)) << "level " << i << " on one core";
         }
         EXPECT_EQ(d3dx::resizeImage(top, 3, 97).rgba, bytes(halve(linear(top), 3, 97)));
     }

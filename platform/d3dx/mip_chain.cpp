@@ -2,6 +2,7 @@
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace d3dx {
@@ -12,10 +13,12 @@ namespace {
 // transparent. Only bands of rows are ever held in floats: a level is built from the rows of the
 // level above as they arrive, so the whole chain needs its bytes and a few rows per level.
 constexpr int kChannels = 7;
-// Rows of the top level converted at a time: at least 64, and about a quarter of a million pixels,
-// so that each step of a band has enough rows to share among the cores.
-std::uint32_t bandRows(std::uint32_t width) {
-    return std::max(64u, (1u << 18) / std::max(1u, width));
+// Rows of the top level converted at a time: at least 64, and about 32,768 pixels for each core
+// that shares them, so that every step of a band has enough rows for the cores while its floats
+// stay in their caches (a band of the whole picture costs a page fault every thousand floats).
+std::uint32_t bandRows(std::uint32_t width, std::size_t mostThreads) {
+    const std::size_t cores = std::clamp<std::size_t>(std::min(usableCores(), mostThreads), 1, 8);
+    return static_cast<std::uint32_t>(std::max<std::size_t>(64, cores * kUnitsPerThread / std::max(1u, width)));
 }
 
 float srgbToLinear(float c) {
@@ -38,6 +41,44 @@ const std::array<float, 256>& linearTable() {
 std::uint8_t toByte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
 }
+
+// toByte(linearToSrgb(c)) without a power per channel: the byte is the number of thresholds at or
+// below c, each threshold the smallest float that gives its byte, found once by bisecting the
+// floats of [0, 1] (their bit patterns are in the order of their values).
+class SrgbBytes {
+public:
+    SrgbBytes() {
+        const auto byteOf = [](std::uint32_t bits) { return toByte(linearToSrgb(std::bit_cast<float>(bits))); };
+        const std::uint32_t one = std::bit_cast<std::uint32_t>(1.0f);
+        for (int k = 1; k < 256; ++k) {
+            std::uint32_t low = 0, high = one; // byteOf(low) < k <= byteOf(high)
+            while (high - low > 1) {
+                const std::uint32_t middle = low + (high - low) / 2;
+                (byteOf(middle) >= k ? high : low) = middle;
+            }
+            lowest_[k] = std::bit_cast<float>(high);
+        }
+        lowest_[0] = 0;
+        for (std::size_t i = 0; i < start_.size(); ++i)
+            start_[i] = count(static_cast<float>(i) / kSteps, 0);
+    }
+    std::uint8_t operator()(float c) const {
+        c = std::clamp(c, 0.0f, 1.0f);
+        return count(c, start_[static_cast<std::size_t>(c * kSteps)]);
+    }
+
+private:
+    // Finer than the steepest step of the curve (12.92 near black): a walk from a start is short.
+    static constexpr int kSteps = 4096;
+    std::uint8_t count(float c, std::uint8_t from) const {
+        int k = from;
+        while (k < 255 && c >= lowest_[k + 1])
+            ++k;
+        return static_cast<std::uint8_t>(k);
+    }
+    std::array<float, 256> lowest_{};
+    std::array<std::uint8_t, kSteps + 1> start_{};
+};
 
 // Consecutive rows [first, first + count) of one level in linear light.
 struct Band {
@@ -70,6 +111,7 @@ void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Ba
 // Back to bytes. A texel whose area is all transparent has no weighted colour; it keeps the plain
 // average colour so that filtering at the edge does not darken.
 void writeBytes(const Band& band, Image& image, std::size_t mostThreads) {
+    static const SrgbBytes srgbBytes;
     parallelFor(band.count, [&](std::size_t row) {
         const float* in = &band.rows[row * image.width * kChannels];
         std::uint8_t* out = &image.rgba[(band.first + row) * image.width * 4];
@@ -77,11 +119,11 @@ void writeBytes(const Band& band, Image& image, std::size_t mostThreads) {
             const float alpha = in[3];
             for (int c = 0; c < 3; ++c) {
                 const float colour = alpha > 1e-6f ? in[c] / alpha : in[4 + c];
-                out[c] = toByte(linearToSrgb(std::clamp(colour, 0.0f, 1.0f)));
+                out[c] = srgbBytes(colour);
             }
             out[3] = toByte(alpha);
         }
-    }, std::size_t{image.width} * 4, mostThreads); // three powers a pixel
+    }, std::size_t{image.width}, mostThreads);
 }
 
 // The source span of target index i, with the weight of every source index in it.
@@ -117,16 +159,27 @@ public:
     LevelBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t width,
                  std::uint32_t height)
         : xs_(footprints(sourceWidth, width)), ys_(footprints(sourceHeight, height)),
-          sourceWidth_(sourceWidth), width_(width) {}
+          sourceWidth_(sourceWidth), width_(width),
+          halvesAcross_(std::ranges::all_of(xs_, [](const Footprint& f) { return f.weights.size() == 2; })) {}
 
-    // Takes the next rows of the source level; returns the target rows they complete.
-    Band take(const Band& source, std::size_t mostThreads) {
+    // Takes the next rows of the source level; `out` becomes the target rows they complete (its
+    // floats are kept from one call to the next).
+    void take(const Band& source, Band& out, std::size_t mostThreads) {
         const std::size_t rowFloats = std::size_t{width_} * kChannels;
         const std::size_t before = cache_.size();
         cache_.resize(before + source.count * rowFloats);
         parallelFor(source.count, [&](std::size_t row) {
             const float* in = &source.rows[row * sourceWidth_ * kChannels];
             float* out = &cache_[before + row * rowFloats];
+            if (halvesAcross_) { // the usual level: the general sum below with its two terms spelt out
+                for (std::uint32_t x = 0; x < width_; ++x, out += kChannels) {
+                    const Footprint& f = xs_[x];
+                    const float* pair = in + std::size_t{f.first} * kChannels;
+                    for (int c = 0; c < kChannels; ++c)
+                        out[c] = pair[c] * f.weights[0] + pair[kChannels + c] * f.weights[1];
+                }
+                return;
+            }
             for (std::uint32_t x = 0; x < width_; ++x) {
                 float sum[kChannels] = {};
                 const Footprint& f = xs_[x];
@@ -140,18 +193,19 @@ public:
         std::uint32_t end = next_;
         while (end < ys_.size() && ys_[end].last() < cachedEnd)
             ++end;
-        Band out{next_, end - next_, std::vector<float>((end - next_) * rowFloats)};
+        out.first = next_;
+        out.count = end - next_;
+        out.rows.resize(out.count * rowFloats);
         parallelFor(out.count, [&](std::size_t row) {
             const Footprint& f = ys_[out.first + row];
             float* target = &out.rows[row * rowFloats];
-            for (std::uint32_t x = 0; x < width_; ++x) {
-                float sum[kChannels] = {};
-                for (std::size_t k = 0; k < f.weights.size(); ++k)
-                    for (int c = 0; c < kChannels; ++c)
-                        sum[c] += cache_[(f.first + k - cachedFirst_) * rowFloats +
-                                         std::size_t{x} * kChannels + c] *
-                                  f.weights[k];
-                std::copy_n(sum, kChannels, target + std::size_t{x} * kChannels);
+            // Whole rows at a time, each float's terms added in the same order as across.
+            std::fill_n(target, rowFloats, 0.0f);
+            for (std::size_t k = 0; k < f.weights.size(); ++k) {
+                const float* source = &cache_[(f.first + k - cachedFirst_) * rowFloats];
+                const float weight = f.weights[k];
+                for (std::size_t i = 0; i < rowFloats; ++i)
+                    target[i] += source[i] * weight;
             }
         }, std::size_t{width_} * 2, mostThreads); // a halving averages two rows
         next_ = end;
@@ -159,12 +213,12 @@ public:
         cache_.erase(cache_.begin(),
                      cache_.begin() + static_cast<std::ptrdiff_t>((keepFrom - cachedFirst_) * rowFloats));
         cachedFirst_ = keepFrom;
-        return out;
     }
 
 private:
     std::vector<Footprint> xs_, ys_;
     std::uint32_t sourceWidth_, width_;
+    bool halvesAcross_;             // every target texel of a row averages two source texels
     std::uint32_t next_ = 0;        // the next target row to complete
     std::uint32_t cachedFirst_ = 0; // the source row cache_ starts with
     std::vector<float> cache_;      // source rows averaged across to the target width
@@ -175,8 +229,9 @@ private:
 // decoding failed first.
 bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels,
                  const ArrivingRows* arriving, std::size_t mostThreads) {
-    const std::uint32_t rows = bandRows(top.width);
-    Band topBand, made;
+    const std::uint32_t rows = bandRows(top.width, mostThreads);
+    Band topBand;
+    std::vector<Band> made(builders.size());
     for (std::uint32_t first = 0; first < top.height; first += rows) {
         const std::uint32_t count = std::min(rows, top.height - first);
         if (arriving && !arriving->waitFor(first + count))
@@ -184,9 +239,9 @@ bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vec
         linearRows(top, first, count, topBand, mostThreads);
         const Band* band = &topBand;
         for (std::size_t i = 0; i < builders.size() && band->count > 0; ++i) {
-            made = builders[i].take(*band, mostThreads);
-            writeBytes(made, levels[i], mostThreads);
-            band = &made;
+            builders[i].take(*band, made[i], mostThreads);
+            writeBytes(made[i], levels[i], mostThreads);
+            band = &made[i];
         }
     }
     return true;
