@@ -48,6 +48,9 @@ bool readHeader(png_structp png, png_infop info, MemorySource& source, Image& im
     png_set_read_fn(png, &source, readFromMemory);
     png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
     png_set_chunk_malloc_max(png, 64u << 20);
+    // The image data's chunks are checked by their CRCs (libpng refuses a critical chunk whose CRC
+    // fails); the stream's own checksum over the inflated bytes would add a tenth to the decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
