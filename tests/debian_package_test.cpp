@@ -53,7 +53,10 @@ std::set<std::string> dependencyNames(const std::string& field) {
 std::set<std::string> packagesOfLinkedLibraries(const std::filesystem::path& program) {
     std::set<std::string> packages;
     const ProgramRun needed = runInBuildFolder("objdump -p " + shellQuoted(program) + " | awk '$1 == \"NEEDED\" {print $2}'");
-    const ProgramRun found = runInBuildFolder("ldd " + shellQuoted(program) + " | awk '$2 == \"=>\" {print $1, $3}'");
+    // ldd lists the dynamic loader by its path alone (a program using thread-local storage names it).
+    const ProgramRun found = runInBuildFolder(
+        "ldd " + shellQuoted(program) +
+        " | awk '$2 == \"=>\" {print $1, $3} $1 ~ /^\\// {n = split($1, part, \"/\"); print part[n], $1}'");
     EXPECT_EQ(needed.status, 0);
     EXPECT_FALSE(needed.out.empty());
     std::map<std::string, std::string> paths;
