@@ -64,4 +64,41 @@ TEST(NumberMap, AgreesWithAnOrderedMapThroughRandomChanges) {
     }
 }
 
+// A bucket that shrinks beside a nearly full one takes entries from it rather than joining it,
+// whichever side the full one is on; no number may be lost or doubled on the way.
+TEST(NumberMap, ShrunkenBucketBesideAFullOneKeepsEveryNumber) {
+    for (const bool fullOnTheLeft : {true, false}) {
+        NumberMap<int> map;
+        std::map<int, int> expected;
+        const auto insert = [&](int n) {
+            map[n] = n;
+            expected[n] = n;
+        };
+        const auto erase = [&](int n) {
+            map.Erase(n);
+            expected.erase(n);
+        };
+        for (int n = 0; n <= 128; ++n)
+            insert(n); // one bucket, split into 0..63 and 64..128 by the last insert
+        if (fullOnTheLeft) {
+            for (int n = -60; n < 0; ++n)
+                insert(n);
+            for (int n = 128; n > 70; --n)
+                erase(n);
+        } else {
+            for (int n = 129; n < 189; ++n)
+                insert(n);
+            for (int n = 0; n < 58; ++n)
+                erase(n);
+        }
+        std::optional<int> at = map.LowestFrom(INT_MIN);
+        for (const auto& [n, value] : expected) {
+            ASSERT_EQ(at, n) << "full on the left " << fullOnTheLeft;
+            ASSERT_EQ(*map.Find(n), value);
+            at = map.LowestFrom(n + 1);
+        }
+        EXPECT_EQ(at, std::nullopt);
+    }
+}
+
 } // namespace
