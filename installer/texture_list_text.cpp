@@ -291,17 +291,21 @@ void TextureListText::SplitIfLarge(std::size_t chunk) {
     Replace(chunk, chunk + 1, Cut(text));
 }
 
+// The chunk's keys and then all of its text are fetched at once: the merge reads the text around
+// the key, then moves and re-indexes the chunk, and cache misses that overlap cost one wait. The
+// chunk's place is read first, so that its load does not queue behind the text's.
 std::size_t TextureListText::FindKey(int number) const {
     const Holders* holders = holders_.Find(number);
     if (!holders)
         return npos;
     const Chunk& chunk = store_[holders->first];
-    for (std::size_t i = 0; i < chunk.text.size(); i += 64)
-        __builtin_prefetch(chunk.text.data() + i, 0, 0);
-    for (std::size_t i = 0; i < chunk.keys.size() * sizeof(Key); i += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(chunk.keys.data()) + i, 0, 0);
     recentChunk_ = placeOf_[holders->first];
-    return StartOf(recentChunk_) + KeyOf(chunk.keys, number)->offset;
+    const std::size_t start = StartOf(recentChunk_);
+    for (std::size_t i = 0; i < chunk.keys.size() * sizeof(Key); i += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(chunk.keys.data()) + i);
+    for (std::size_t i = 0; i < chunk.text.size(); i += 64)
+        __builtin_prefetch(chunk.text.data() + i);
+    return start + KeyOf(chunk.keys, number)->offset;
 }
 
 std::optional<int> TextureListText::LowestKeyIn(int low, int high) const {
@@ -331,8 +335,10 @@ std::size_t TextureListText::FindLastCloseBrace() const {
     std::size_t end = size_;
     for (std::size_t i = order_.size(); i-- > 0;) {
         end -= At(i).text.size();
-        if (At(i).lastCloseBrace != npos)
+        if (At(i).lastCloseBrace != npos) {
+            recentChunk_ = i;
             return end + At(i).lastCloseBrace;
+        }
     }
     return npos;
 }
@@ -341,8 +347,10 @@ std::size_t TextureListText::FindAfterLastIdOpening() const {
     std::size_t end = size_;
     for (std::size_t i = order_.size(); i-- > 0;) {
         end -= At(i).text.size();
-        if (At(i).lastIdOpening != npos)
+        if (At(i).lastIdOpening != npos) {
+            recentChunk_ = i; // the number after it is read next
             return end + At(i).lastIdOpening + idOpening.size();
+        }
     }
     return npos;
 }
