@@ -14,16 +14,30 @@
 template <typename Value>
 class NumberMap {
 public:
-    Value* Find(int number) {
+    // The value of the number, or else of the smallest number above it (none when there is none).
+    struct Seek {
+        const Value* value;
+        bool exact;
+    };
+    Seek AtOrAbove(int number) const {
         if (buckets_.empty())
-            return nullptr;
+            return {nullptr, false};
         const std::size_t b = BucketOf(number);
-        Bucket& bucket = *buckets_[b];
+        const Bucket& bucket = *buckets_[b];
         __builtin_prefetch(LikelyValue(b, number));
         const std::size_t at = bucket.LowerBound(number);
-        return at < bucket.count && bucket.numbers[at] == number ? &bucket.values[at] : nullptr;
+        if (at < bucket.count)
+            return {&bucket.values[at], bucket.numbers[at] == number};
+        if (b + 1 < buckets_.size())
+            return {&buckets_[b + 1]->values[0], false};
+        return {nullptr, false};
     }
-    const Value* Find(int number) const { return const_cast<NumberMap*>(this)->Find(number); }
+
+    const Value* Find(int number) const {
+        const Seek seek = AtOrAbove(number);
+        return seek.exact ? seek.value : nullptr;
+    }
+    Value* Find(int number) { return const_cast<Value*>(std::as_const(*this).Find(number)); }
 
     // The number's value, a new Value{} when the map had none.
     Value& operator[](int number) {

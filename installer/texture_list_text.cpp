@@ -295,17 +295,26 @@ void TextureListText::SplitIfLarge(std::size_t chunk) {
 // the key, then moves and re-indexes the chunk, and cache misses that overlap cost one wait. The
 // chunk's place is read first, so that its load does not queue behind the text's.
 std::size_t TextureListText::FindKey(int number) const {
-    const Holders* holders = holders_.Find(number);
-    if (!holders)
+    const auto [holders, exact] = holders_.AtOrAbove(number);
+    if (!exact) {
+        // A merge places a new number before the next listed one: that one's chunk is fetched meanwhile.
+        if (holders) {
+            __builtin_prefetch(&store_[holders->first]);
+            __builtin_prefetch(&placeOf_[holders->first]);
+        }
         return npos;
+    }
     const Chunk& chunk = store_[holders->first];
     recentChunk_ = placeOf_[holders->first];
     const std::size_t start = StartOf(recentChunk_);
     for (std::size_t i = 0; i < chunk.keys.size() * sizeof(Key); i += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(chunk.keys.data()) + i);
-    for (std::size_t i = 0; i < chunk.text.size(); i += 64)
+    const std::size_t offset = KeyOf(chunk.keys, number)->offset;
+    for (std::size_t i = offset & ~std::size_t{63}; i < chunk.text.size(); i += 64)
         __builtin_prefetch(chunk.text.data() + i);
-    return start + KeyOf(chunk.keys, number)->offset;
+    for (std::size_t i = 0; i < offset; i += 64)
+        __builtin_prefetch(chunk.text.data() + i);
+    return start + offset;
 }
 
 std::optional<int> TextureListText::LowestKeyIn(int low, int high) const {

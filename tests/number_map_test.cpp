@@ -48,6 +48,12 @@ TEST(NumberMap, AgreesWithAnOrderedMapThroughRandomChanges) {
             if (found) {
                 ASSERT_EQ(*found, exact->second);
             }
+            const auto seek = map.AtOrAbove(probe);
+            ASSERT_EQ(seek.exact, found != nullptr);
+            ASSERT_EQ(seek.value != nullptr, above != expected.end());
+            if (seek.value) {
+                ASSERT_EQ(*seek.value, above->second) << "seed " << c.seed << " step " << step;
+            }
         }
         // Walking up from the bottom meets every number, with its value, and nothing else.
         std::optional<int> at = map.LowestFrom(INT_MIN);
