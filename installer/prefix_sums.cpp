@@ -46,3 +46,12 @@ PrefixSums::Place PrefixSums::Find(std::size_t at) const {
     }
     return {index, at};
 }
+
+PrefixSums::Place PrefixSums::FindNear(std::size_t at, std::size_t guess) const {
+    if (guess < sizes_.size()) {
+        const std::size_t start = SumBefore(guess);
+        if (at >= start && at - start < sizes_[guess])
+            return {guess, at - start};
+    }
+    return Find(at);
+}

@@ -20,6 +20,9 @@ public:
     std::size_t SumBefore(std::size_t index) const;
     // The first element whose range holds `at` (empty elements hold nothing).
     Place Find(std::size_t at) const;
+    // Find, checking the guessed element first: its start is a sum of independent loads, where the
+    // descent of Find waits for each level in turn.
+    Place FindNear(std::size_t at, std::size_t guess) const;
 
 private:
     std::vector<std::size_t> sizes_;

@@ -79,8 +79,8 @@ private:
     std::size_t offset_ = 0;
 };
 
-std::vector<std::string> TextureListText::Cut(std::string_view text) {
-    std::vector<std::string> pieces;
+std::vector<std::string_view> TextureListText::Cut(std::string_view text) {
+    std::vector<std::string_view> pieces;
     while (!text.empty()) {
         std::size_t cut = text.size();
         if (cut > maxChunkBytes) {
@@ -88,7 +88,7 @@ std::vector<std::string> TextureListText::Cut(std::string_view text) {
             const auto blank = std::find_if(text.begin() + targetChunkBytes, text.end(), isCSpace);
             cut = blank == text.end() ? text.size() : static_cast<std::size_t>(blank - text.begin()) + 1;
         }
-        pieces.emplace_back(text.substr(0, cut));
+        pieces.push_back(text.substr(0, cut));
         text.remove_prefix(cut);
     }
     return pieces;
@@ -122,9 +122,10 @@ std::string TextureListText::Substr(std::size_t pos, std::size_t count) const {
 }
 
 TextureListText::Place TextureListText::Locate(std::size_t pos) const {
-    const PrefixSums::Place place = chunkSizes_.Find(pos);
+    const PrefixSums::Place place = chunkSizes_.FindNear(pos, recentChunk_);
     if (place.index == order_.size())
         return {order_.size(), 0};
+    recentChunk_ = place.index;
     return {place.index, place.offset};
 }
 
@@ -134,8 +135,9 @@ std::size_t TextureListText::StartOf(std::size_t chunk) const {
 
 // Chunks [first, last) give way to chunks of the given texts. The new chunks are indexed before
 // the old ones are unindexed, so that a number that only moves to another chunk keeps its entry
-// in holders_; no holder names a chunk that went.
-void TextureListText::Replace(std::size_t first, std::size_t last, std::vector<std::string> texts) {
+// in holders_; no holder names a chunk that went. Each text is copied just before it is indexed,
+// so that indexing reads it while it is still in the cache.
+void TextureListText::Replace(std::size_t first, std::size_t last, const std::vector<std::string_view>& texts) {
     std::vector<ChunkId> ids(texts.size());
     std::vector<std::size_t> sizes(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -148,14 +150,17 @@ void TextureListText::Replace(std::size_t first, std::size_t last, std::vector<s
             freeIds_.pop_back();
         }
         sizes[i] = texts[i].size();
-        store_[ids[i]].text = std::move(texts[i]);
     }
     if (!ids.empty()) {
         order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(first), ids.begin(), ids.end());
         Renumber(first);
         chunkSizes_.Replace(first, first, sizes);
-        for (std::size_t i = first; i < first + ids.size(); ++i)
-            Index(i);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            std::string& text = store_[ids[i]].text;
+            text.reserve(std::max(texts[i].size(), maxChunkBytes) + 256);
+            text = texts[i];
+            Index(first + i);
+        }
     }
     if (first == last)
         return;
@@ -279,15 +284,37 @@ void TextureListText::Settle(std::size_t chunk, bool endsChanged) {
 }
 
 void TextureListText::SplitIfLarge(std::size_t chunk) {
-    if (At(chunk).text.size() > maxChunkBytes)
-        Replace(chunk, chunk + 1, Cut(At(chunk).text));
+    if (At(chunk).text.size() <= maxChunkBytes)
+        return;
+    // Moved out, so that the pieces cut from it stay valid while chunks come and go.
+    const std::string text = std::move(At(chunk).text);
+    Replace(chunk, chunk + 1, Cut(text));
 }
 
+// The chunk's keys and then all of its text are fetched at once: the merge reads the text around
+// the key, then moves and re-indexes the chunk, and cache misses that overlap cost one wait. The
+// chunk's place is read first, so that its load does not queue behind the text's.
 std::size_t TextureListText::FindKey(int number) const {
-    const Holders* holders = holders_.Find(number);
-    if (!holders)
+    const auto [holders, exact] = holders_.AtOrAbove(number);
+    if (!exact) {
+        // A merge places a new number before the next listed one: that one's chunk is fetched meanwhile.
+        if (holders) {
+            __builtin_prefetch(&store_[holders->first]);
+            __builtin_prefetch(&placeOf_[holders->first]);
+        }
         return npos;
-    return StartOf(placeOf_[holders->first]) + KeyOf(store_[holders->first].keys, number)->offset;
+    }
+    const Chunk& chunk = store_[holders->first];
+    recentChunk_ = placeOf_[holders->first];
+    const std::size_t start = StartOf(recentChunk_);
+    for (std::size_t i = 0; i < chunk.keys.size() * sizeof(Key); i += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(chunk.keys.data()) + i);
+    const std::size_t offset = KeyOf(chunk.keys, number)->offset;
+    for (std::size_t i = offset & ~std::size_t{63}; i < chunk.text.size(); i += 64)
+        __builtin_prefetch(chunk.text.data() + i);
+    for (std::size_t i = 0; i < offset; i += 64)
+        __builtin_prefetch(chunk.text.data() + i);
+    return start + offset;
 }
 
 std::optional<int> TextureListText::LowestKeyIn(int low, int high) const {
@@ -317,8 +344,10 @@ std::size_t TextureListText::FindLastCloseBrace() const {
     std::size_t end = size_;
     for (std::size_t i = order_.size(); i-- > 0;) {
         end -= At(i).text.size();
-        if (At(i).lastCloseBrace != npos)
+        if (At(i).lastCloseBrace != npos) {
+            recentChunk_ = i;
             return end + At(i).lastCloseBrace;
+        }
     }
     return npos;
 }
@@ -327,8 +356,10 @@ std::size_t TextureListText::FindAfterLastIdOpening() const {
     std::size_t end = size_;
     for (std::size_t i = order_.size(); i-- > 0;) {
         end -= At(i).text.size();
-        if (At(i).lastIdOpening != npos)
+        if (At(i).lastIdOpening != npos) {
+            recentChunk_ = i; // the number after it is read next
             return end + At(i).lastIdOpening + idOpening.size();
+        }
     }
     return npos;
 }
@@ -373,7 +404,7 @@ void TextureListText::Insert(std::size_t pos, std::string_view text) {
         return;
     pos = std::min(pos, size_);
     if (order_.empty())
-        Replace(0, 0, {std::string()});
+        Replace(0, 0, {std::string_view()});
     Place place = Locate(pos);
     if (place.chunk == order_.size()) // at the very end
         place = {order_.size() - 1, At(order_.size() - 1).text.size()};

@@ -71,13 +71,13 @@ private:
         std::size_t offset;
     };
 
-    static std::vector<std::string> Cut(std::string_view text);
+    static std::vector<std::string_view> Cut(std::string_view text);
     static std::vector<Key>::const_iterator KeyOf(const std::vector<Key>& keys, int number);
     const Chunk& At(std::size_t chunk) const { return store_[order_[chunk]]; }
     Chunk& At(std::size_t chunk) { return store_[order_[chunk]]; }
     Place Locate(std::size_t pos) const;
     std::size_t StartOf(std::size_t chunk) const;
-    void Replace(std::size_t first, std::size_t last, std::vector<std::string> texts);
+    void Replace(std::size_t first, std::size_t last, const std::vector<std::string_view>& texts);
     void Renumber(std::size_t from);
     void Index(std::size_t chunk);
     void Unindex(std::size_t chunk);
@@ -101,5 +101,8 @@ private:
     NumberMap<Holders> holders_;
     PrefixSums chunkSizes_; // by place in order_
     std::vector<Key> scratchKeys_;
+    // The chunk of the latest look-up: the next one mostly falls in it. Only a guess, checked
+    // before use; it makes the list unfit for readers on several threads at once.
+    mutable std::size_t recentChunk_ = 0;
     std::size_t size_ = 0;
 };

@@ -48,6 +48,12 @@ TEST(NumberMap, AgreesWithAnOrderedMapThroughRandomChanges) {
             if (found) {
                 ASSERT_EQ(*found, exact->second);
             }
+            const auto seek = map.AtOrAbove(probe);
+            ASSERT_EQ(seek.exact, found != nullptr);
+            ASSERT_EQ(seek.value != nullptr, above != expected.end());
+            if (seek.value) {
+                ASSERT_EQ(*seek.value, above->second) << "seed " << c.seed << " step " << step;
+            }
         }
         // Walking up from the bottom meets every number, with its value, and nothing else.
         std::optional<int> at = map.LowestFrom(INT_MIN);
@@ -61,6 +67,43 @@ TEST(NumberMap, AgreesWithAnOrderedMapThroughRandomChanges) {
             map.Erase(n);
         EXPECT_EQ(map.LowestFrom(INT_MIN), std::nullopt) << "seed " << c.seed;
         EXPECT_EQ(map.Find(0), nullptr);
+    }
+}
+
+// A bucket that shrinks beside a nearly full one takes entries from it rather than joining it,
+// whichever side the full one is on; no number may be lost or doubled on the way.
+TEST(NumberMap, ShrunkenBucketBesideAFullOneKeepsEveryNumber) {
+    for (const bool fullOnTheLeft : {true, false}) {
+        NumberMap<int> map;
+        std::map<int, int> expected;
+        const auto insert = [&](int n) {
+            map[n] = n;
+            expected[n] = n;
+        };
+        const auto erase = [&](int n) {
+            map.Erase(n);
+            expected.erase(n);
+        };
+        for (int n = 0; n <= 128; ++n)
+            insert(n); // one bucket, split into 0..63 and 64..128 by the last insert
+        if (fullOnTheLeft) {
+            for (int n = -60; n < 0; ++n)
+                insert(n);
+            for (int n = 128; n > 70; --n)
+                erase(n);
+        } else {
+            for (int n = 129; n < 189; ++n)
+                insert(n);
+            for (int n = 0; n < 58; ++n)
+                erase(n);
+        }
+        std::optional<int> at = map.LowestFrom(INT_MIN);
+        for (const auto& [n, value] : expected) {
+            ASSERT_EQ(at, n) << "full on the left " << fullOnTheLeft;
+            ASSERT_EQ(*map.Find(n), value);
+            at = map.LowestFrom(n + 1);
+        }
+        EXPECT_EQ(at, std::nullopt);
     }
 }
 
