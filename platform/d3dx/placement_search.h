@@ -6,9 +6,9 @@ namespace d3dx {
 
 // The fit of a block of a few distinct colours. The colours lie in an order along a line; a
 // placement puts them on palette positions 0..steps (3 for four colours, 2 for three) that never go
-// down along that order, at least two positions apart from each other. Per placement the
-// least-squares endpoints, rounded to the 5:6:5 grid, are measured exactly as the decoder rounds
-// the palette: the placements are few enough to try all of them side by side.
+// down along that order and are not all the same. Per placement the least-squares endpoints,
+// rounded to the 5:6:5 grid, are measured exactly as the decoder rounds the palette: the
+// placements are few enough to try all of them side by side.
 
 inline constexpr int kMostPlaced = 3; // beyond, the placements outnumber the partition search's work
 inline constexpr int kPlacementLanes = 8;
