@@ -91,7 +91,7 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
                                             b * (betaBeta * b + twoX - 2 * total[c]));
             }
             const Ints id = (Ints{} + (f * 256 + p)) + lane;
-            const Ints better = error < bestError || (error == bestError && id < bestId && bestId != kNone);
+            const Ints better = (error < bestError) | ((error == bestError) & (id < bestId) & (bestId != kNone));
             bestError = better ? error : bestError;
             bestId = better ? id : bestId;
             Floats least = bestError;
