@@ -8,11 +8,12 @@ using Ints = int __attribute__((vector_size(4 * kPlacementLanes)));
 
 // The placements as the search reads them: per colour its position in each lane, and a penalty
 // that keeps the padding lanes from being chosen.
-struct alignas(32) LaneTable {
+struct LaneTable {
     PlacementTable placements;
-    float position[kMostPlaced][kMostPlacements] = {};
-    float penalty[kMostPlacements] = {};
+    alignas(32) float position[kMostPlaced][kMostPlacements] = {};
+    alignas(32) float penalty[kMostPlacements] = {};
 };
+static_assert(kMostPlacements % kPlacementLanes == 0, "whole vectors per row keep the rows aligned");
 
 constexpr LaneTable makeTable(int colours, int steps) {
     LaneTable table;
