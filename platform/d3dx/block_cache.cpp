@@ -3,11 +3,15 @@
 
 namespace d3dx {
 
+// Products of the words side by side rather than in a chain: the hash is paid by every block.
 std::size_t BlockCache::slotOf(const std::uint64_t (&texels)[8], unsigned mask, std::uint32_t format) {
+    static constexpr std::uint64_t kOdd[8] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+                                              0xD6E8FEB86659FD93u, 0xFF51AFD7ED558CCDu, 0xC4CEB9FE1A85EC53u,
+                                              0xA0761D6478BD642Fu, 0xE7037ED1A0B428DBu};
     std::uint64_t h = mask ^ std::uint64_t{format} << 32;
-    for (const std::uint64_t word : texels)
-        h = (h ^ word) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(h >> (64 - kSlotBits));
+    for (int w = 0; w < 8; ++w)
+        h += (texels[w] ^ texels[w] >> 32) * kOdd[w];
+    return static_cast<std::size_t>((h ^ h >> 32) * kOdd[0] >> (64 - kSlotBits));
 }
 
 const std::uint8_t* BlockCache::find(const std::uint64_t (&texels)[8], unsigned mask, std::uint32_t format) const {

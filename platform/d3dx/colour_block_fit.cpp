@@ -165,8 +165,6 @@ struct AxisOrder {
     std::array<int, 16> colour{}; // distinct colours in order
     float sum[3][17] = {};        // of the first t colours, each times its count
     float weight[17] = {};
-    // The first cut of the partitions that place the colours evenly between the extremes.
-    int likelyFourCut = 0, likelyThreeCut = 0;
 };
 
 std::array<float, 3> principalAxis(const Colours& colours) {
@@ -232,11 +230,6 @@ AxisOrder orderAlongAxis(const Colours& colours) {
         key[i] = k;
         order.colour[i] = u;
     }
-    const float spread = key[colours.count - 1] - key[0];
-    while (order.likelyFourCut < colours.count && key[order.likelyFourCut] < key[0] + spread / 6)
-        ++order.likelyFourCut;
-    while (order.likelyThreeCut < colours.count && key[order.likelyThreeCut] < key[0] + spread / 4)
-        ++order.likelyThreeCut;
     for (int t = 0; t < colours.count; ++t) {
         const int u = order.colour[t];
         const float w = static_cast<float>(colours.weight[u]);
@@ -294,8 +287,7 @@ Partition bestFourEntryPartition(const Colours& colours, const AxisOrder& order)
     padCandidates(candidates);
     const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
     const ChosenPartition chosen =
-        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n,
-                         std::numeric_limits<float>::max(), order.likelyFourCut);
+        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n, std::numeric_limits<float>::max());
     int j = 0;
     while (j < m && firstCuts[j + 1].firstCandidate <= chosen.candidate)
         ++j;
@@ -328,7 +320,7 @@ std::optional<Partition> bestThreeEntryPartition(const Colours& colours, const A
     padCandidates(candidates);
     const float total[3] = {order.sum[0][m], order.sum[1][m], order.sum[2][m]};
     const ChosenPartition chosen =
-        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n, errorToBeat, order.likelyThreeCut);
+        searchPartitions(candidates, std::span(firstCuts.data(), m + 1), total, n, errorToBeat);
     if (chosen.candidate < 0)
         return std::nullopt;
     Partition partition{{}, chosen.error};

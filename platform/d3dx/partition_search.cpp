@@ -19,7 +19,6 @@ constexpr float kStepSquared[3] = {(255.f / 31) * (255.f / 31), (255.f / 63) * (
                                    (255.f / 31) * (255.f / 31)};
 // Adding and taking away 2^23 rounds a float in [0, 2^23) to the nearest integer.
 constexpr float kRounder = 8388608.f;
-constexpr int kNone = 0x7FFFFFFF; // no partition in the lane yet
 
 } // namespace
 
@@ -32,7 +31,7 @@ constexpr int kNone = 0x7FFFFFFF; // no partition in the lane yet
 // another target would take them differently.
 __attribute__((target_clones("avx2", "default"))) ChosenPartition
 searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts, const float (&total)[3],
-                 float colourCount, float errorToBeat, int likelyFirstCut) {
+                 float colourCount, float errorToBeat) {
     float squaredTotals = 0, totalTerm[3], countTerm[3];
     for (int c = 0; c < 3; ++c) {
         squaredTotals += kStepSquared[c] * total[c] * total[c];
@@ -44,11 +43,8 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
         lane[l] = l;
     Floats bestError = Floats{} + errorToBeat;
     Floats leastError = bestError; // the least of bestError's lanes, in every lane
-    Ints bestId = Ints{} + kNone; // first cut * 256 + candidate
-    const int cuts = static_cast<int>(firstCuts.size());
-    for (int step = 0; step < cuts; ++step) {
-        // The likely cut first, then the others in order: its error lets most of theirs end at the bound.
-        const int f = step == 0 ? likelyFirstCut : step <= likelyFirstCut ? step - 1 : step;
+    Ints bestId = Ints{} - 1;      // first cut * 256 + candidate
+    for (int f = 0; f < static_cast<int>(firstCuts.size()); ++f) {
         const FirstCut& cut = firstCuts[f];
         for (int p = cut.firstCandidate; p < candidates.count; p += kCandidateLanes) {
             const Floats alphaAlpha = *lanesAt(&candidates.alphaAlpha[p]) + cut.alphaAlpha;
@@ -90,10 +86,9 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
                 error += kStepSquared[c] * (a * (alphaAlpha * a + twoAlphaBeta * b - twoX) +
                                             b * (betaBeta * b + twoX - 2 * total[c]));
             }
-            const Ints id = (Ints{} + (f * 256 + p)) + lane;
-            const Ints better = (error < bestError) | ((error == bestError) & (id < bestId) & (bestId != kNone));
+            const Ints better = error < bestError;
             bestError = better ? error : bestError;
-            bestId = better ? id : bestId;
+            bestId = better ? (Ints{} + (f * 256 + p)) + lane : bestId;
             Floats least = bestError;
             Floats swapped = __builtin_shufflevector(least, least, 4, 5, 6, 7, 0, 1, 2, 3);
             least = swapped < least ? swapped : least;
@@ -105,8 +100,8 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
     }
     int best = -1;
     for (int l = 0; l < kCandidateLanes; ++l)
-        if (bestId[l] != kNone && (best < 0 || bestError[l] < bestError[best] ||
-                                        (bestError[l] == bestError[best] && bestId[l] < bestId[best])))
+        if (bestId[l] >= 0 && (best < 0 || bestError[l] < bestError[best] ||
+                               (bestError[l] == bestError[best] && bestId[l] < bestId[best])))
             best = l;
     if (best < 0)
         return {-1, -1, errorToBeat};

@@ -34,11 +34,9 @@ struct ChosenPartition {
 };
 
 // The partition of least estimated error below errorToBeat; `total` is the sum of all colours (each
-// times its count), colourCount the number of texels they stand for. A bound from another search,
-// and the first cut the best partition likely has (tried first), let most partitions end at their
-// lower bound. Equal errors go to the first partition in the order of first cuts and candidates.
+// times its count), colourCount the number of texels they stand for. A bound from another search
+// lets most partitions end at their lower bound.
 ChosenPartition searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts,
-                                 const float (&total)[3], float colourCount, float errorToBeat,
-                                 int likelyFirstCut);
+                                 const float (&total)[3], float colourCount, float errorToBeat);
 
 } // namespace d3dx
