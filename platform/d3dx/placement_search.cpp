@@ -1,4 +1,5 @@
 #include "platform/d3dx/placement_search.h"
+#include "platform/d3dx/grid_lanes.h"
 
 namespace d3dx {
 namespace {
@@ -52,8 +53,6 @@ const Floats& lanesAt(const float* row, int p) {
 constexpr float kGridTop[3] = {31, 63, 31};
 // A grid value g widened by bit replication is g * 8.25 (5 bits) or g * 4.0625 (6 bits), rounded down.
 constexpr float kWidening[3] = {8.25f, 4.0625f, 8.25f};
-// Adding and taking away 2^23 rounds a float in [0, 2^23) to the nearest integer.
-constexpr float kRounder = 8388608.f;
 
 } // namespace
 
@@ -93,12 +92,8 @@ __attribute__((target_clones("avx2", "default"))) ChosenPlacement searchPlacemen
         for (int c = 0; c < 3; ++c) {
             Floats a = (ax[c] * bb - bx[c] * ab) * inverse;
             Floats b = (bx[c] * aa - ax[c] * ab) * inverse;
-            a = a > 0.f ? a : Floats{};
-            a = a < kGridTop[c] ? a : Floats{} + kGridTop[c];
-            b = b > 0.f ? b : Floats{};
-            b = b < kGridTop[c] ? b : Floats{} + kGridTop[c];
-            a = (a + kRounder) - kRounder;
-            b = (b + kRounder) - kRounder;
+            roundLanesToGrid(a, kGridTop[c]);
+            roundLanesToGrid(b, kGridTop[c]);
             // Truncation is rounding down for these values, none negative.
             const Floats v0 = __builtin_convertvector(__builtin_convertvector(a * kWidening[c], Ints), Floats);
             const Floats v1 = __builtin_convertvector(__builtin_convertvector(b * kWidening[c], Ints), Floats);
