@@ -344,6 +344,44 @@ TEST(DxtEncoding, PalettesAreThoseTheDecoderProduces) {
     }
 }
 
+// Blocks that come again (tiles, glyphs) take the bytes of their first encoding: every block, also
+// one that differs from another in one texel or only in the texels past the edge, comes out as it
+// does when encoded alone.
+TEST(DxtEncoding, RepeatedBlocksComeOutAsTheyDoAlone) {
+    std::mt19937 random(11);
+    std::array<std::uint8_t, 64> tile{}; // the two right columns transparent black, as past an edge
+    for (int t = 0; t < 16; ++t)
+        if (t % 4 < 2)
+            for (int c = 0; c < 4; ++c)
+                tile[t * 4 + c] = static_cast<std::uint8_t>(c == 3 ? 120 + random() % 136 : random());
+    std::array<std::uint8_t, 64> nearly = tile, other{};
+    nearly[5 * 4 + 1] ^= 1;
+    for (std::uint8_t& v : other)
+        v = static_cast<std::uint8_t>(random());
+    // Block columns 0-3 whole, column 4 two texels wide: its texels are the tile's left half.
+    const std::array<std::uint8_t, 64>* layout[2][5] = {{&tile, &nearly, &tile, &other, &tile},
+                                                         {&nearly, &tile, &tile, &nearly, &nearly}};
+    d3dx::Image picture{18, 8, std::vector<std::uint8_t>(18 * 8 * 4), true};
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 18; ++x)
+            std::copy_n(&(*layout[y / 4][x / 4])[((y % 4) * 4 + x % 4) * 4], 4, &picture.rgba[(y * 18 + x) * 4]);
+    for (const d3d::Format format : kDxtFormats) {
+        const std::vector<std::uint8_t> blocks = ours(format, picture);
+        const std::size_t blockBytes = isDxt1(format) ? 8 : 16;
+        for (std::uint32_t by = 0; by < 2; ++by)
+            for (std::uint32_t bx = 0; bx < 5; ++bx) {
+                const std::uint32_t width = bx == 4 ? 2 : 4;
+                d3dx::Image block{width, 4, std::vector<std::uint8_t>(width * 16), true};
+                for (std::uint32_t y = 0; y < 4; ++y)
+                    std::copy_n(&picture.rgba[((by * 4 + y) * 18 + bx * 4) * 4], width * 4, &block.rgba[y * width * 4]);
+                const std::vector<std::uint8_t> alone = ours(format, block);
+                const std::vector<std::uint8_t> within(blocks.begin() + (by * 5 + bx) * blockBytes,
+                                                       blocks.begin() + (by * 5 + bx + 1) * blockBytes);
+                EXPECT_EQ(within, alone) << "format " << format << ", block " << bx << " " << by;
+            }
+    }
+}
+
 // The blocks of a level do not depend on how many cores share them.
 TEST(DxtEncoding, BlocksAreTheSameOnOneCoreAndOnAll) {
     const d3dx::Image picture = withAlpha(photoLike(256, 128), false);

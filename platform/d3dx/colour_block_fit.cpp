@@ -1,6 +1,7 @@
 #include "platform/d3dx/colour_block_fit.h"
 #include "platform/d3dx/block_palette.h"
 #include "platform/d3dx/partition_search.h"
+#include "platform/d3dx/placement_search.h"
 #include "platform/d3dx/single_colour_fit.h"
 #include <algorithm>
 #include <bit>
@@ -349,63 +350,111 @@ int floorToInt(float value) {
     return truncated - (value < static_cast<float>(truncated));
 }
 
-// Two colours on palette positions `first` < `second` of 0..steps: per channel the exact endpoints,
-// in grid units, and the squared error (both colours' counts) of grid endpoints g0, g1 as the
-// decoder rounds the palette. The channels do not depend on each other once the positions are fixed.
-struct TwoColourPlacement {
-    int first, second, steps;
-    int error(const Colours& colours, int c, int g0, int g1) const {
+// A placement of the colours (in order) on palette positions 0..steps: per channel the
+// least-squares endpoints in grid units, and the squared error (the colours' counts included) of
+// grid endpoints g0, g1 as the decoder rounds the palette. The channels do not depend on each other
+// once the positions are fixed.
+struct Placement {
+    int steps = 3;
+    // Per colour in order; the weight is 0 past the colours, so that the loops have fixed lengths.
+    std::array<std::uint8_t, kMostPlaced> position{};
+    std::array<int, kMostPlaced> weight{};
+    std::array<Rgb, kMostPlaced> colour{};
+    std::array<std::array<float, 3>, kMostPlaced> grid{};
+
+    int error(int c, int g0, int g1) const {
         const int v0 = c == 1 ? expand6(g0) : expand5(g0), v1 = c == 1 ? expand6(g1) : expand5(g1);
-        // ((steps - p) v0 + p v1) / steps rounded down is the decoder's entry at position p.
-        const auto at = [&](int position) {
-            const int scaled = (steps - position) * v0 + position * v1;
-            return steps == 3 ? scaled * 43691 >> 17 : scaled >> 1; // exact division below 98304
-        };
-        const int da = at(first) - colours.colour[0][c], db = at(second) - colours.colour[1][c];
-        return colours.weight[0] * da * da + colours.weight[1] * db * db;
+        // ((steps - p) v0 + p v1) / steps rounded down is the decoder's entry at position p; the
+        // products divide exactly below 98304.
+        const int toDivide = steps == 3 ? 43691 : 65536;
+        int sum = 0;
+        for (int i = 0; i < kMostPlaced; ++i) {
+            const int scaled = (steps - position[i]) * v0 + position[i] * v1;
+            const int d = (scaled * toDivide >> 17) - colour[i][c];
+            sum += weight[i] * d * d;
+        }
+        return sum;
     }
-    std::array<float, 2> exact(const Colours& colours, int c) const {
-        static constexpr float kPerStep[4] = {0, 1, 0.5f, 1.f / 3};
-        const float a = colours.grid[0][c], step = (colours.grid[1][c] - a) * kPerStep[second - first];
-        const float e0 = a - step * static_cast<float>(first);
-        return {e0, e0 + step * static_cast<float>(steps)};
+    std::array<std::array<float, 2>, 3> exact() const {
+        const float perStep = 1.f / static_cast<float>(steps);
+        float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
+        for (int i = 0; i < kMostPlaced; ++i) {
+            const float w = static_cast<float>(weight[i]);
+            const float alpha = static_cast<float>(steps - position[i]) * perStep, beta = 1 - alpha;
+            aa += w * alpha * alpha;
+            bb += w * beta * beta;
+            ab += w * alpha * beta;
+            for (int c = 0; c < 3; ++c) {
+                ax[c] += w * alpha * grid[i][c];
+                bx[c] += w * beta * grid[i][c];
+            }
+        }
+        const float inverse = 1 / (aa * bb - ab * ab); // placements keep the positions apart
+        std::array<std::array<float, 2>, 3> endpoints;
+        for (int c = 0; c < 3; ++c)
+            endpoints[c] = {(ax[c] * bb - bx[c] * ab) * inverse, (bx[c] * aa - ax[c] * ab) * inverse};
+        return endpoints;
     }
 };
 
-// Two colours: every pair of palette positions measured with the exact endpoints rounded; the best
-// pair then tries the grid points on both sides of each exact endpoint. Cheaper than the search,
-// and measured where the search only estimates.
-ColourFit twoColourFit(const Colours& colours, bool fourColour, bool threeColour) {
-    TwoColourPlacement best{};
+// A few colours, in order along a line: the best placement, then the grid points on both sides of
+// each of its exact endpoints. Cheaper than the partition search, and measured where that only
+// estimates.
+ColourFit placedFit(const Colours& colours, const std::array<int, kMostPlaced>& order, bool fourColour,
+                    bool threeColour) {
+    PlacedColours placed;
+    Placement best;
+    placed.count = colours.count;
+    for (int i = 0; i < colours.count; ++i) {
+        const int u = order[i];
+        placed.weight[i] = static_cast<float>(colours.weight[u]);
+        best.weight[i] = colours.weight[u];
+        best.colour[i] = colours.colour[u];
+        best.grid[i] = colours.grid[u];
+        for (int c = 0; c < 3; ++c) {
+            placed.value[c][i] = static_cast<float>(colours.colour[u][c]);
+            placed.grid[c][i] = colours.grid[u][c];
+        }
+    }
     int bestError = INT_MAX;
     for (const int steps : {3, 2}) {
         if (!(steps == 3 ? fourColour : threeColour))
             continue;
-        for (int first = 0; first < steps; ++first)
-            for (int second = first + 1; second <= steps; ++second) {
-                const TwoColourPlacement placement{first, second, steps};
-                int error = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const auto [e0, e1] = placement.exact(colours, c);
-                    error += placement.error(colours, c, roundToGrid(e0, c), roundToGrid(e1, c));
-                }
-                if (error < bestError)
-                    bestError = error, best = placement;
-            }
+        const ChosenPlacement chosen = searchPlacements(placed, steps);
+        if (chosen.error < bestError) {
+            bestError = chosen.error;
+            best.steps = steps;
+            best.position = placementTable(colours.count, steps).position[chosen.placement];
+        }
     }
+    const auto exact = best.exact();
     int e0[3], e1[3];
     for (int c = 0; c < 3; ++c) {
-        const auto [exact0, exact1] = best.exact(colours, c);
-        const int low0 = floorToInt(exact0), low1 = floorToInt(exact1);
+        const int low0 = floorToInt(exact[c][0]), low1 = floorToInt(exact[c][1]);
         int channelError = INT_MAX;
         for (int i0 = low0; i0 <= low0 + 1; ++i0)
             for (int i1 = low1; i1 <= low1 + 1; ++i1) {
                 const int g0 = std::clamp(i0, 0, kGridTop[c]), g1 = std::clamp(i1, 0, kGridTop[c]);
-                if (const int error = best.error(colours, c, g0, g1); error < channelError)
+                if (const int error = best.error(c, g0, g1); error < channelError)
                     channelError = error, e0[c] = g0, e1[c] = g1;
             }
     }
     return indexColours(colours, pack565(e0[0], e0[1], e0[2]), pack565(e1[0], e1[1], e1[2]), best.steps == 2);
+}
+
+// Three colours in order along the line through the two farthest apart: the third projects
+// between them.
+std::array<int, kMostPlaced> threeColourOrder(const Colours& colours) {
+    const auto distance = [&](int u, int v) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += (colours.colour[u][c] - colours.colour[v][c]) * (colours.colour[u][c] - colours.colour[v][c]);
+        return d;
+    };
+    const int d01 = distance(0, 1), d02 = distance(0, 2), d12 = distance(1, 2);
+    if (d01 >= d02 && d01 >= d12)
+        return {0, 2, 1};
+    return d02 >= d12 ? std::array<int, kMostPlaced>{0, 1, 2} : std::array<int, kMostPlaced>{1, 0, 2};
 }
 
 // Bit t of a texel mask to bit 2t: the low bit of that texel's entry.
@@ -454,7 +503,9 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
                 fit = three;
         }
     } else if (colours.count == 2) {
-        fit = twoColourFit(colours, !anyTransparent, transparentBelowHalf);
+        fit = placedFit(colours, {0, 1}, !anyTransparent, transparentBelowHalf);
+    } else if (colours.count == 3) {
+        fit = placedFit(colours, threeColourOrder(colours), !anyTransparent, transparentBelowHalf);
     } else if (colours.count > 1) {
         // Three colours only where the search expects them to do better, as it does for four.
         const AxisOrder order = orderAlongAxis(colours);

@@ -1,4 +1,5 @@
 #include "platform/d3dx/partition_search.h"
+#include "platform/d3dx/grid_lanes.h"
 
 namespace d3dx {
 namespace {
@@ -17,8 +18,6 @@ constexpr float kGridTop[3] = {31, 63, 31};
 // Squared size of one grid step in 8-bit units, so that the channels' errors add up uniformly.
 constexpr float kStepSquared[3] = {(255.f / 31) * (255.f / 31), (255.f / 63) * (255.f / 63),
                                    (255.f / 31) * (255.f / 31)};
-// Adding and taking away 2^23 rounds a float in [0, 2^23) to the nearest integer.
-constexpr float kRounder = 8388608.f;
 
 } // namespace
 
@@ -75,12 +74,8 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
             for (int c = 0; c < 3; ++c) {
                 Floats a = ax[c] * toA - total[c] * totalToA;
                 Floats b = total[c] * totalToB - ax[c] * toB;
-                a = a > 0.f ? a : Floats{};
-                a = a < kGridTop[c] ? a : Floats{} + kGridTop[c];
-                b = b > 0.f ? b : Floats{};
-                b = b < kGridTop[c] ? b : Floats{} + kGridTop[c];
-                a = (a + kRounder) - kRounder;
-                b = (b + kRounder) - kRounder;
+                roundLanesToGrid(a, kGridTop[c]);
+                roundLanesToGrid(b, kGridTop[c]);
                 // sum((alpha a + beta b - x)^2) without the constant sum(x^2)
                 const Floats twoX = ax[c] + ax[c];
                 error += kStepSquared[c] * (a * (alphaAlpha * a + twoAlphaBeta * b - twoX) +

@@ -3,6 +3,7 @@
 #include "platform/d3d/format_info.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/alpha_block_fit.h"
+#include "platform/d3dx/block_cache.h"
 #include "platform/d3dx/colour_block_fit.h"
 #include "platform/d3dx/parallel.h"
 #include <algorithm>
@@ -106,6 +107,7 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
     std::uint64_t previous[8] = {};
     unsigned previousMask = 0;
     const std::uint8_t* previousTarget = nullptr;
+    BlockCache& cache = BlockCache::ofThisThread();
     for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
         // Texels past the level's edge take no part.
         const std::uint32_t columns = std::min(4u, width - bx * 4);
@@ -139,11 +141,16 @@ void encodeBlockRow(d3d::Format format, std::span<const std::uint8_t> rgba, std:
         std::copy_n(words, 8, previous);
         previousMask = mask;
         previousTarget = target;
+        if (const std::uint8_t* met = cache.find(words, mask, format)) {
+            std::memcpy(target, met, blockBytes);
+            continue;
+        }
         if (alpha == AlphaHalf::fourBits)
             encodeAlphaBlockDxt3(block, target);
         else if (alpha == AlphaHalf::interpolated)
             encodeAlphaBlockDxt5(block, mask, target);
         encodeColourBlock(block, mask, alpha == AlphaHalf::none, alpha == AlphaHalf::none ? target : target + 8);
+        cache.store(words, mask, format, target, blockBytes);
     }
 }
 
@@ -193,7 +200,8 @@ void encodeLevels(d3d::Format format, std::span<const LevelToEncode> levels) {
         });
         return;
     }
-    // One job per row of blocks over all levels.
+    // One job per row of blocks over all levels. The other threads start with caches of their own.
+    BlockCache::ofThisThread().clear();
     std::vector<std::pair<std::size_t, std::size_t>> jobs;
     for (std::size_t i = 0; i < levels.size(); ++i)
         for (std::size_t by = 0, rows = std::max(1u, (levels[i].height + 3) / 4); by < rows; ++by)

@@ -1,0 +1,121 @@
+#include "platform/d3dx/placement_search.h"
+#include "platform/d3dx/grid_lanes.h"
+
+namespace d3dx {
+namespace {
+
+using Floats = float __attribute__((vector_size(4 * kPlacementLanes)));
+using Ints = int __attribute__((vector_size(4 * kPlacementLanes)));
+
+// The placements as the search reads them: per colour its position in each lane, and a penalty
+// that keeps the padding lanes from being chosen.
+struct LaneTable {
+    PlacementTable placements;
+    alignas(32) float position[kMostPlaced][kMostPlacements] = {};
+    alignas(32) float penalty[kMostPlacements] = {};
+};
+static_assert(kMostPlacements % kPlacementLanes == 0, "whole vectors per row keep the rows aligned");
+
+constexpr LaneTable makeTable(int colours, int steps) {
+    LaneTable table;
+    std::array<std::uint8_t, kMostPlaced> position{};
+    for (;;) {
+        if (position[0] != position[colours - 1]) { // all on one entry leave the endpoints open
+            table.placements.position[table.placements.count++] = position;
+        }
+        int i = colours - 1;
+        while (i >= 0 && position[i] == steps)
+            --i;
+        if (i < 0)
+            break;
+        ++position[i];
+        for (int j = i + 1; j < colours; ++j)
+            position[j] = position[i];
+    }
+    for (int p = 0; p < kMostPlacements; ++p) {
+        for (int i = 0; i < kMostPlaced; ++i)
+            table.position[i][p] = table.placements.position[p][i];
+        table.penalty[p] = p < table.placements.count ? 0 : 1e30f;
+    }
+    return table;
+}
+
+// Indexed by colours - 2 and steps - 2.
+constexpr LaneTable kTables[kMostPlaced - 1][2] = {{makeTable(2, 2), makeTable(2, 3)},
+                                                   {makeTable(3, 2), makeTable(3, 3)}};
+static_assert(kTables[kMostPlaced - 2][1].placements.count == kMostPlacements);
+
+// The lanes from p on; p is a multiple of the lane count, so the load is aligned.
+const Floats& lanesAt(const float* row, int p) {
+    return *reinterpret_cast<const Floats*>(row + p);
+}
+
+constexpr float kGridTop[3] = {31, 63, 31};
+// A grid value g widened by bit replication is g * 8.25 (5 bits) or g * 4.0625 (6 bits), rounded down.
+constexpr float kWidening[3] = {8.25f, 4.0625f, 8.25f};
+
+} // namespace
+
+const PlacementTable& placementTable(int colours, int steps) {
+    return kTables[colours - 2][steps - 2].placements;
+}
+
+// All values stay whole numbers below 2^24 once the endpoints are rounded, so the float error sums
+// are exact. Vectors are only ever held in variables of this function, never passed by value:
+// functions of another target would take them differently.
+__attribute__((target_clones("avx2", "default"))) ChosenPlacement searchPlacements(const PlacedColours& colours,
+                                                                                     int steps) {
+    const LaneTable& table = kTables[colours.count - 2][steps - 2];
+    const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
+    Ints lane;
+    for (int l = 0; l < kPlacementLanes; ++l)
+        lane[l] = l;
+    Floats bestError = Floats{} + 3e38f;
+    Ints bestPlacement = Ints{} + kMostPlacements;
+    for (int p = 0; p < table.placements.count; p += kPlacementLanes) {
+        // Colours past the count have no weight: the loops keep their length and their registers.
+        Floats aa{}, bb{}, ab{}, ax[3] = {}, bx[3] = {};
+        for (int i = 0; i < kMostPlaced; ++i) {
+            const Floats alpha = (fsteps - lanesAt(table.position[i], p)) * perStep, beta = 1.f - alpha;
+            const Floats weightedAlpha = colours.weight[i] * alpha, weightedBeta = colours.weight[i] * beta;
+            aa += weightedAlpha * alpha;
+            bb += weightedBeta * beta;
+            ab += weightedAlpha * beta;
+            for (int c = 0; c < 3; ++c) {
+                ax[c] += weightedAlpha * colours.grid[c][i];
+                bx[c] += weightedBeta * colours.grid[c][i];
+            }
+        }
+        const Floats det = aa * bb - ab * ab, one = Floats{} + 1.f;
+        const Floats inverse = one / (det > 0.f ? det : one);
+        Floats error = lanesAt(table.penalty, p);
+        for (int c = 0; c < 3; ++c) {
+            Floats a = (ax[c] * bb - bx[c] * ab) * inverse;
+            Floats b = (bx[c] * aa - ax[c] * ab) * inverse;
+            roundLanesToGrid(a, kGridTop[c]);
+            roundLanesToGrid(b, kGridTop[c]);
+            // Truncation is rounding down for these values, none negative.
+            const Floats v0 = __builtin_convertvector(__builtin_convertvector(a * kWidening[c], Ints), Floats);
+            const Floats v1 = __builtin_convertvector(__builtin_convertvector(b * kWidening[c], Ints), Floats);
+            for (int i = 0; i < kMostPlaced; ++i) {
+                // The decoder's entry, ((steps - p) v0 + p v1) / steps rounded down; the half keeps
+                // the product with 1 / steps off the whole numbers.
+                const Floats position = lanesAt(table.position[i], p);
+                const Floats scaled = (fsteps - position) * v0 + position * v1 + 0.5f;
+                const Floats entry = __builtin_convertvector(__builtin_convertvector(scaled * perStep, Ints), Floats);
+                const Floats d = entry - colours.value[c][i];
+                error += colours.weight[i] * d * d;
+            }
+        }
+        const Ints better = error < bestError;
+        bestError = better ? error : bestError;
+        bestPlacement = better ? (Ints{} + p) + lane : bestPlacement;
+    }
+    int best = 0;
+    for (int l = 1; l < kPlacementLanes; ++l)
+        if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestPlacement[l] < bestPlacement[best]))
+            best = l;
+    return {bestPlacement[best], static_cast<int>(bestError[best])};
+}
+
+} // namespace d3dx
