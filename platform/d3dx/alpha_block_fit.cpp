@@ -24,7 +24,7 @@ struct AlphaRange {
 // endpoints near the extremes of the others. All 16 texels side by side in one vector. Vectors are
 // only ever held in variables of this function: functions of another target would take them
 // differently.
-__attribute__((target_clones("avx2", "default"))) void
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void
 fitAlphaEndpoints(const std::uint8_t (&alphas)[16], unsigned mask, const AlphaRange& range, std::uint8_t* out) {
     Shorts values, taking;
     for (int t = 0; t < 16; ++t) {

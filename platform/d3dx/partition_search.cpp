@@ -28,7 +28,7 @@ constexpr float kStepSquared[3] = {(255.f / 31) * (255.f / 31), (255.f / 63) * (
 // the rounded endpoints from below: most partitions end at that bound.
 // Vectors are only ever held in variables of this function, never passed by value: functions of
 // another target would take them differently.
-__attribute__((target_clones("avx2", "default"))) ChosenPartition
+__attribute__((target_clones("arch=x86-64-v3", "default"))) ChosenPartition
 searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firstCuts, const float (&total)[3],
                  float colourCount, float errorToBeat) {
     float squaredTotals = 0, totalTerm[3], countTerm[3];
