@@ -38,8 +38,12 @@ const std::array<float, 256>& linearTable() {
     return table;
 }
 
+// Rounded half away from zero as std::lround does, without its call: below 2^23 a float's fraction
+// is exact.
 std::uint8_t toByte(float value) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    const float scaled = std::clamp(value, 0.0f, 1.0f) * 255;
+    const int whole = static_cast<int>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f));
 }
 
 // toByte(linearToSrgb(c)) without a power per channel: the byte is the number of thresholds at or
