@@ -2,9 +2,10 @@
 """Runs the same benchmarks of two build trees interleaved, on one core and on all, and prints the
 ratio new/old of the median times with their spread and each side's peak memory.
 
-    bench/compare_builds.py OLD_BUILD NEW_BUILD [--rounds N] BENCH[:FILTER] ...
+    bench/compare_builds.py OLD_BUILD NEW_BUILD [--rounds N] [--core N] BENCH[:FILTER] ... [-- ARG ...]
 
-BENCH is a program in <build>/bench, FILTER a --benchmark_filter. A benchmark that reports a
+BENCH is a program in <build>/bench, FILTER a --benchmark_filter, ARGs go to every run (the pictures
+of dxt_encode_bench, say); --core is the one core (default 0). A benchmark that reports a
 device_ms counter (device_draw_bench) is compared on it, the others on their real time. Run the
 device benchmark under xvfb-run. Both sides alternate which goes first in each round.
 """
@@ -17,11 +18,12 @@ import sys
 import tempfile
 
 
-def run_once(binary, bench_filter, core):
+def run_once(binary, bench_filter, core, extra):
     out = tempfile.NamedTemporaryFile(suffix=".json")
     command = [binary, "--benchmark_out_format=json", "--benchmark_out=" + out.name, "--benchmark_min_time=0.2"]
     if bench_filter:
         command.append("--benchmark_filter=" + bench_filter)
+    command += extra
     if core is not None:
         command = ["taskset", "-c", str(core)] + command
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -42,19 +44,22 @@ def main():
     parser.add_argument("new")
     parser.add_argument("benches", nargs="+")
     parser.add_argument("--rounds", type=int, default=5)
-    args = parser.parse_args()
+    parser.add_argument("--core", type=int, default=0)
+    argv = sys.argv[1:]
+    extra = argv[argv.index("--") + 1:] if "--" in argv else []
+    args = parser.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
     print(f"load average before: {' '.join(f'{x:.1f}' for x in os.getloadavg())}, {os.cpu_count()} cores")
     print(f"{'benchmark':44} {'cores':>5} {'old':>9} {'new':>9} {'new/old':>8} {'spread':>13} {'peak MiB old/new':>17}")
     for entry in args.benches:
         bench, _, bench_filter = entry.partition(":")
-        for core in (0, None):
+        for core in (args.core, None):
             samples = {"old": {}, "new": {}}
             peaks = {"old": 0.0, "new": 0.0}
             for round_number in range(args.rounds):
                 order = ("old", "new") if round_number % 2 == 0 else ("new", "old")
                 for side in order:
                     build = args.old if side == "old" else args.new
-                    times, peak = run_once(os.path.join(build, "bench", bench), bench_filter, core)
+                    times, peak = run_once(os.path.join(build, "bench", bench), bench_filter, core, extra)
                     peaks[side] = max(peaks[side], peak)
                     for name, value in times.items():
                         samples[side].setdefault(name, []).append(value)
