@@ -63,8 +63,9 @@ public:
             lowest_[k] = std::bit_cast<float>(high);
         }
         lowest_[0] = 0;
+        // Each start walks on from the one before: the counts only grow with c.
         for (std::size_t i = 0; i < start_.size(); ++i)
-            start_[i] = count(static_cast<float>(i) / kSteps, 0);
+            start_[i] = count(static_cast<float>(i) / kSteps, i == 0 ? 0 : start_[i - 1]);
     }
     std::uint8_t operator()(float c) const {
         c = std::clamp(c, 0.0f, 1.0f);
