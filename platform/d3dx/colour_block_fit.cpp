@@ -194,19 +194,20 @@ std::array<float, 3> principalAxis(const Colours& colours) {
         if (cov[c][c] > cov[widest][widest])
             widest = c;
     const std::array<float, 3> start{cov[0][widest], cov[1][widest], cov[2][widest]};
+    // Scaled once by the trace, the sum of the eigenvalues: the largest becomes at least a third
+    // and at most one, so its eighth power stays within float range without a scale per step.
+    const float trace = cov[0][0] + cov[1][1] + cov[2][2];
+    if (!(trace > 0))
+        return start;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            cov[r][c] /= trace;
     for (int i = 0; i < 3; ++i) {
-        float squared[3][3], largest = 0;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                squared[r][c] = cov[r][0] * cov[0][c] + cov[r][1] * cov[1][c] + cov[r][2] * cov[2][c];
-                largest = std::max(largest, std::abs(squared[r][c]));
-            }
-        if (largest == 0)
-            return start;
-        const float scale = 1 / largest; // keeps the powers within float range
+        float squared[3][3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                cov[r][c] = squared[r][c] * scale;
+                squared[r][c] = cov[r][0] * cov[0][c] + cov[r][1] * cov[1][c] + cov[r][2] * cov[2][c];
+        std::memcpy(cov, squared, sizeof cov);
     }
     std::array<float, 3> axis;
     for (int r = 0; r < 3; ++r)
