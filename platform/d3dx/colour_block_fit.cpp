@@ -41,41 +41,42 @@ int texelCount(unsigned mask) {
     return static_cast<int>((mask + (mask >> 8)) & 0x1F);
 }
 
+// The mask of the texels whose lanes are set (each lane all ones or zero).
+unsigned texelMask(Words lanes) {
+    static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
+                                        1u << 8, 1u << 9, 1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15};
+    lanes &= kTexelBit;
+    const auto eight = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3, 4, 5, 6, 7) |
+                       __builtin_shufflevector(lanes, lanes, 8, 9, 10, 11, 12, 13, 14, 15);
+    const auto four =
+        __builtin_shufflevector(eight, eight, 0, 1, 2, 3) | __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
+    return four[0] | four[1] | four[2] | four[3];
+}
+
 Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
+    static_assert(std::endian::native == std::endian::little, "a texel's word holds alpha in its top byte");
     Colours colours;
-    // Texels as words whose alpha byte is masked off, for comparing colours.
-    static constexpr std::uint8_t kColourBytes[4] = {255, 255, 255, 0};
-    std::uint32_t colourBits;
-    std::memcpy(&colourBits, kColourBytes, 4);
-    Words rgb;
-    std::memcpy(&rgb, rgba, 64);
-    rgb &= colourBits;
-    unsigned opaque = 0;
-    for (int t = 0; t < 16; ++t)
-        opaque |= unsigned{!transparentBelowHalf || rgba[4 * t + 3] >= 128} << t;
+    Words texels;
+    std::memcpy(&texels, rgba, 64);
+    // The words with their alpha byte masked off, for comparing colours.
+    const Words rgb = texels & 0x00FFFFFFu;
+    const unsigned opaque = transparentBelowHalf ? texelMask(reinterpret_cast<Words>(texels >> 24 >= 128u)) : 0xFFFF;
     colours.taking = mask & opaque;
     colours.transparent = mask & ~opaque;
     colours.texels = texelCount(colours.taking);
     // All texels of a colour at once, compared side by side: a colour costs the same whether one
     // texel or fifteen have it.
-    static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
-                                        1u << 8, 1u << 9, 1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15};
     for (unsigned left = colours.taking; left != 0;) {
         const int first = std::countr_zero(left);
-        Words same = reinterpret_cast<Words>(rgb == rgb[first]) & kTexelBit;
-        const auto eight = __builtin_shufflevector(same, same, 0, 1, 2, 3, 4, 5, 6, 7) |
-                           __builtin_shufflevector(same, same, 8, 9, 10, 11, 12, 13, 14, 15);
-        const auto four =
-            __builtin_shufflevector(eight, eight, 0, 1, 2, 3) | __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
-        const unsigned texels = (four[0] | four[1] | four[2] | four[3]) & left;
+        const unsigned same = texelMask(reinterpret_cast<Words>(rgb == rgb[first])) & left;
         const int u = colours.count++;
-        colours.texelsOf[u] = texels;
-        colours.weight[u] = texelCount(texels);
+        colours.texelsOf[u] = same;
+        colours.weight[u] = texelCount(same);
         const std::uint8_t* p = rgba + 4 * first;
         colours.colour[u] = {p[0], p[1], p[2]};
         for (int c = 0; c < 3; ++c)
             colours.grid[u][c] = static_cast<float>(p[c]) * kToGrid[c];
-        left &= ~texels;
+        left &= ~same;
     }
     return colours;
 }
