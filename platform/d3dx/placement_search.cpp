@@ -63,8 +63,8 @@ const PlacementTable& placementTable(int colours, int steps) {
 // All values stay whole numbers below 2^24 once the endpoints are rounded, so the float error sums
 // are exact. Vectors are only ever held in variables of this function, never passed by value:
 // functions of another target would take them differently.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) ChosenPlacement searchPlacements(const PlacedColours& colours,
-                                                                                     int steps) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) ChosenPlacement
+searchPlacements(const PlacedColours& colours, int steps) {
     const LaneTable& table = kTables[colours.count - 2][steps - 2];
     const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
     Ints lane;
