@@ -63,25 +63,29 @@ public:
             lowest_[k] = std::bit_cast<float>(high);
         }
         lowest_[0] = 0;
+        lowest_[256] = 2; // above every clamped value: no byte past 255
         // Each start walks on from the one before: the counts only grow with c.
         for (std::size_t i = 0; i < start_.size(); ++i)
             start_[i] = count(static_cast<float>(i) / kSteps, i == 0 ? 0 : start_[i - 1]);
     }
+    // c * kSteps is exact, so c lies in the step of its start, where at most one threshold follows.
     std::uint8_t operator()(float c) const {
         c = std::clamp(c, 0.0f, 1.0f);
-        return count(c, start_[static_cast<std::size_t>(c * kSteps)]);
+        const std::uint8_t from = start_[static_cast<std::size_t>(c * kSteps)];
+        return static_cast<std::uint8_t>(from + (c >= lowest_[from + 1]));
     }
 
 private:
-    // Finer than the steepest step of the curve (12.92 near black): a walk from a start is short.
+    // Finer than the steepest slope of the curve (12.92 * 255 bytes per unit near black, below
+    // kSteps): no step of the table holds two thresholds.
     static constexpr int kSteps = 4096;
     std::uint8_t count(float c, std::uint8_t from) const {
         int k = from;
-        while (k < 255 && c >= lowest_[k + 1])
+        while (c >= lowest_[k + 1])
             ++k;
         return static_cast<std::uint8_t>(k);
     }
-    std::array<float, 256> lowest_{};
+    std::array<float, 257> lowest_{};
     std::array<std::uint8_t, kSteps + 1> start_{};
 };
 
