@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace d3dx {
 namespace {
@@ -21,6 +22,19 @@ std::uint32_t bandRows(std::uint32_t width, std::size_t mostThreads) {
     return static_cast<std::uint32_t>(std::max<std::size_t>(64, cores * kUnitsPerThread / std::max(1u, width)));
 }
 
+// Four channels of a texel at a time: lane by lane the same products and sums as one at a time, so
+// the same bytes. Eight lanes cover a texel's seven floats, the eighth being the next texel's first:
+// each row's last texel goes one channel at a time, so that no lane reads or writes past its row.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes loadLanes(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void storeLanes(float* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -33,6 +47,17 @@ const std::array<float, 256>& linearTable() {
         std::array<float, 256> t{};
         for (int i = 0; i < 256; ++i)
             t[i] = srgbToLinear(i / 255.0f);
+        return t;
+    }();
+    return table;
+}
+
+// Each byte's alpha, i / 255 as a division gives it.
+const std::array<float, 256>& alphaTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[i] = i / 255.0f;
         return t;
     }();
     return table;
@@ -100,6 +125,7 @@ struct Band {
 void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Band& band,
                 std::size_t mostThreads) {
     const auto& table = linearTable();
+    const auto& alphas = alphaTable();
     band.first = first;
     band.count = count;
     band.rows.resize(std::size_t{count} * image.width * kChannels);
@@ -107,10 +133,16 @@ void linearRows(const Image& image, std::uint32_t first, std::uint32_t count, Ba
         const std::uint8_t* in = &image.rgba[(first + row) * image.width * 4];
         float* out = &band.rows[row * image.width * kChannels];
         for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += kChannels) {
-            const float alpha = in[3] / 255.0f;
+            const float alpha = alphas[in[3]];
+            const Lanes colour = {table[in[0]], table[in[1]], table[in[2]], 1.0f};
+            if (x + 1 < image.width) {
+                storeLanes(out, colour * alpha); // the fourth lane: alpha itself
+                storeLanes(out + 4, colour);
+                continue;
+            }
             for (int c = 0; c < 3; ++c) {
-                out[c] = table[in[c]] * alpha;
-                out[4 + c] = table[in[c]];
+                out[c] = colour[c] * alpha;
+                out[4 + c] = colour[c];
             }
             out[3] = alpha;
         }
@@ -184,8 +216,14 @@ public:
                 for (std::uint32_t x = 0; x < width_; ++x, out += kChannels) {
                     const Footprint& f = xs_[x];
                     const float* pair = in + std::size_t{f.first} * kChannels;
+                    const float left = f.weights[0], right = f.weights[1];
+                    if (x + 1 < width_) {
+                        storeLanes(out, loadLanes(pair) * left + loadLanes(pair + kChannels) * right);
+                        storeLanes(out + 4, loadLanes(pair + 4) * left + loadLanes(pair + kChannels + 4) * right);
+                        continue;
+                    }
                     for (int c = 0; c < kChannels; ++c)
-                        out[c] = pair[c] * f.weights[0] + pair[kChannels + c] * f.weights[1];
+                        out[c] = pair[c] * left + pair[kChannels + c] * right;
                 }
                 return;
             }
