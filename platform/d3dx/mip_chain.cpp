@@ -14,12 +14,12 @@ namespace {
 // transparent. Only bands of rows are ever held in floats: a level is built from the rows of the
 // level above as they arrive, so the whole chain needs its bytes and a few rows per level.
 constexpr int kChannels = 7;
-// Rows of the top level converted at a time: at least 64, and about 32,768 pixels for each core
-// that shares them, so that every step of a band has enough rows for the cores while its floats
-// stay in their caches (a band of the whole picture costs a page fault every thousand floats).
-std::uint32_t bandRows(std::uint32_t width, std::size_t mostThreads) {
-    const std::size_t cores = std::clamp<std::size_t>(std::min(usableCores(), mostThreads), 1, 8);
-    return static_cast<std::uint32_t>(std::max<std::size_t>(64, cores * kUnitsPerThread / std::max(1u, width)));
+// Rows of the top level converted at a time: at least 16, and about 16,384 pixels, so that a band's
+// floats and those made from them stay in a core's cache from one step to the next. Bands of 64 rows
+// and more (for more cores) made the chain of a 1024-wide picture a third slower on one core, and on
+// eight no faster than on one.
+std::uint32_t bandRows(std::uint32_t width) {
+    return std::max<std::uint32_t>(16, 16384 / std::max(1u, width));
 }
 
 // Four channels of a texel at a time: lane by lane the same products and sums as one at a time, so
@@ -276,7 +276,7 @@ private:
 // decoding failed first.
 bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vector<Image>& levels,
                  const ArrivingRows* arriving, std::size_t mostThreads) {
-    const std::uint32_t rows = bandRows(top.width, mostThreads);
+    const std::uint32_t rows = bandRows(top.width);
     Band topBand;
     std::vector<Band> made(builders.size());
     for (std::uint32_t first = 0; first < top.height; first += rows) {
