@@ -7,7 +7,7 @@
 // is scaled so that its shorter side fits and cut to the middle square, 1024 and 512 wide; one
 // whose shorter side is below 512 also runs as its own middle square, unscaled.
 // Convert/... runs the whole conversion of the 1024 pictures (PNG decoded, chain built, encoded),
-// Chain/... the mip chain alone.
+// Chain/... the mip chain alone (.../coverage: keeping each level's alpha-test coverage).
 // Counters: megapixels per second (all levels), RGB and alpha PSNR of the top level (decoded by
 // libsquish; DXT1 RGB over the texels that stay visible), peak resident memory. At the end a table
 // of libsquish's time over ours per case, real and CPU time of all threads: the ratio of the medians
@@ -246,11 +246,12 @@ void convertBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture,
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-// The mip chain alone, from the decoded top level: the conversion's part beside the encoding.
-void chainBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture) {
+// The mip chain alone, from the decoded top level: the conversion's part beside the encoding; with
+// keepCoverage as cut-out textures are made.
+void chainBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, bool keepCoverage) {
     const std::uint32_t levels = d3d::fullChainLength(picture->top.width, picture->top.height);
     for (auto _ : state)
-        benchmark::DoNotOptimize(d3dx::buildMipChain(picture->top, levels, false));
+        benchmark::DoNotOptimize(d3dx::buildMipChain(picture->top, levels, keepCoverage));
     state.counters["MP/s"] = benchmark::Counter(double(picture->top.width) * picture->top.height / 1e6 *
                                                     double(state.iterations()),
                                                 benchmark::Counter::kIsRate);
@@ -365,11 +366,15 @@ int main(int argc, char** argv) {
                         ->MeasureProcessCPUTime()
                         ->UseRealTime();
         for (const auto& picture : pictures)
-            benchmark::RegisterBenchmark(("Chain/" + picture->name + "/" + std::to_string(side)).c_str(),
-                                         chainBenchmark, picture)
-                ->Unit(benchmark::kMillisecond)
-                ->MeasureProcessCPUTime()
-                ->UseRealTime();
+            for (const bool keepCoverage : {false, true})
+                if (!keepCoverage || picture->top.hasAlpha)
+                    benchmark::RegisterBenchmark(("Chain/" + picture->name + "/" + std::to_string(side) +
+                                                  (keepCoverage ? "/coverage" : ""))
+                                                     .c_str(),
+                                                 chainBenchmark, picture, keepCoverage)
+                        ->Unit(benchmark::kMillisecond)
+                        ->MeasureProcessCPUTime()
+                        ->UseRealTime();
         for (const auto& picture : pictures)
             for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5})
                 for (const Encoder encoder : {Encoder::ours, Encoder::squishCluster, Encoder::squishIterative}) {

@@ -325,10 +325,14 @@ void keepCoverage(Image& level, double goal) {
     auto scaled = [&](std::uint8_t a, double scale) {
         return static_cast<std::uint8_t>(std::min(255.0, a * scale + 0.5));
     };
+    // Whether a texel passes at a scale hangs on its alpha alone: the search counts alphas, not texels.
+    std::array<std::size_t, 256> withAlpha{};
+    for (std::size_t i = 0; i < count; ++i)
+        ++withAlpha[alphaAt(i)];
     auto coverageAt = [&](double scale) {
         std::size_t passing = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            passing += scaled(alphaAt(i), scale) >= kAlphaReference;
+        for (int a = 0; a < 256; ++a)
+            passing += scaled(static_cast<std::uint8_t>(a), scale) >= kAlphaReference ? withAlpha[a] : 0;
         return static_cast<double>(passing) / count;
     };
     double low = 0, high = 64;
