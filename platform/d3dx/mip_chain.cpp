@@ -342,18 +342,26 @@ void keepCoverage(Image& level, double goal) {
     }
     const double scale = std::abs(coverageAt(low) - goal) < std::abs(coverageAt(high) - goal) ? low : high;
 
+    // Both passes below go through a table of the scaled alphas and one of the ranks of an 8x8 tile.
+    std::array<std::uint8_t, 256> scaledAlpha{};
+    for (int a = 0; a < 256; ++a)
+        scaledAlpha[a] = scaled(static_cast<std::uint8_t>(a), scale);
     constexpr int kRanks = 64;
-    auto orderKey = [&](std::size_t i, std::uint8_t alpha) {
-        return (255 - alpha) * kRanks +
-               ditherRank(i % level.width, static_cast<std::uint32_t>(i / level.width));
+    std::array<int, kRanks> rankInTile{};
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x)
+            rankInTile[y * 8 + x] = ditherRank(x, y);
+    auto orderKey = [&](std::uint32_t x, std::uint32_t y, std::uint8_t alpha) {
+        return static_cast<std::size_t>((255 - alpha) * kRanks + rankInTile[(y & 7) * 8 + (x & 7)]);
     };
     std::vector<std::size_t> keys(256 * kRanks);
-    std::size_t passing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t alpha = scaled(alphaAt(i), scale);
-        ++keys[static_cast<std::size_t>(orderKey(i, alpha))];
-        passing += alpha >= kAlphaReference;
-    }
+    std::size_t passing = 0, i = 0;
+    for (std::uint32_t y = 0; y < level.height; ++y)
+        for (std::uint32_t x = 0; x < level.width; ++x, ++i) {
+            const std::uint8_t alpha = scaledAlpha[alphaAt(i)];
+            ++keys[orderKey(x, y, alpha)];
+            passing += alpha >= kAlphaReference;
+        }
     const auto wanted = static_cast<std::size_t>(std::lround(goal * count));
     // The key at which the share is reached, and how many texels of that key still pass.
     std::size_t lastKey = 0, lastKeyPassing = wanted;
@@ -362,16 +370,18 @@ void keepCoverage(Image& level, double goal) {
     // Every texel keeps a margin from the reference, wider than DXT5's largest alpha error, so that
     // compression does not move it across.
     constexpr int kMargin = 20;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t alpha = scaled(alphaAt(i), scale);
-        bool passes = alpha >= kAlphaReference;
-        if (passing != wanted) {
-            const auto key = static_cast<std::size_t>(orderKey(i, alpha));
-            passes = key < lastKey || (key == lastKey && lastKeyPassing > 0 && lastKeyPassing-- > 0);
+    i = 0;
+    for (std::uint32_t y = 0; y < level.height; ++y)
+        for (std::uint32_t x = 0; x < level.width; ++x, ++i) {
+            const std::uint8_t alpha = scaledAlpha[alphaAt(i)];
+            bool passes = alpha >= kAlphaReference;
+            if (passing != wanted) {
+                const std::size_t key = orderKey(x, y, alpha);
+                passes = key < lastKey || (key == lastKey && lastKeyPassing > 0 && lastKeyPassing-- > 0);
+            }
+            level.rgba[i * 4 + 3] = passes ? std::max<std::uint8_t>(alpha, kAlphaReference + kMargin)
+                                           : std::min<std::uint8_t>(alpha, kAlphaReference - kMargin);
         }
-        level.rgba[i * 4 + 3] = passes ? std::max<std::uint8_t>(alpha, kAlphaReference + kMargin)
-                                       : std::min<std::uint8_t>(alpha, kAlphaReference - kMargin);
-    }
 }
 
 } // namespace
