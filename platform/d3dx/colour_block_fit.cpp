@@ -42,10 +42,12 @@ int texelCount(unsigned mask) {
 }
 
 // The mask of the texels whose lanes are set (each lane all ones or zero).
-unsigned texelMask(Words lanes) {
+// Taken by reference: a 64-byte vector passed by value would change the calling convention with
+// the target's vector width.
+unsigned texelMask(const Words& texelLanes) {
     static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
                                         1u << 8, 1u << 9, 1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15};
-    lanes &= kTexelBit;
+    const Words lanes = texelLanes & kTexelBit;
     const auto eight = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3, 4, 5, 6, 7) |
                        __builtin_shufflevector(lanes, lanes, 8, 9, 10, 11, 12, 13, 14, 15);
     const auto four =
