@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <sched.h>
 #include <stop_token>
@@ -24,7 +25,7 @@ public:
 
     // job(i) for every i below count, on the calling thread and at most `helpers` pool threads.
     void run(std::size_t count, const std::function<void(std::size_t)>& job, std::size_t helpers) {
-        Group group{&job, count, {}, helpers};
+        Group group{&job, count, {}, helpers, std::this_thread::get_id()};
         {
             const std::lock_guard lock(mutex_);
             while (threads_.size() < helpers)
@@ -42,12 +43,33 @@ public:
         close(group);
     }
 
+    // Takes jobs of `owner`'s calls, beyond the helpers they asked for, until `done` is announced.
+    void helpUntil(std::thread::id owner, const std::atomic<bool>& done) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Group* group = nullptr;
+            wake_.wait(lock, [&] { return done || (group = groupWithJobsOf(owner)) != nullptr; });
+            if (!group)
+                return;
+            join(lock, *group);
+        }
+    }
+
+    void announce(std::atomic<bool>& done) {
+        {
+            const std::lock_guard lock(mutex_);
+            done = true;
+        }
+        wake_.notify_all();
+    }
+
 private:
     struct Group {
         const std::function<void(std::size_t)>* job;
         std::size_t count;
         std::atomic<std::size_t> next;
         std::size_t wanted;      // helpers it may still take
+        std::thread::id owner;   // the thread that called parallelFor
         std::size_t working = 0; // helpers in it
 
         void drain() {
@@ -70,6 +92,24 @@ private:
         return nullptr;
     }
 
+    Group* groupWithJobsOf(std::thread::id owner) const {
+        for (Group* group : open_)
+            if (group->owner == owner && group->next < group->count)
+                return group;
+        return nullptr;
+    }
+
+    // Works in the group until its jobs are taken; called and returning with the lock held. A job
+    // that throws here ends the program: the group's caller could not learn of it.
+    void join(std::unique_lock<std::mutex>& lock, Group& group) {
+        ++group.working;
+        lock.unlock();
+        [&]() noexcept { group.drain(); }();
+        lock.lock();
+        if (--group.working == 0)
+            left_.notify_all();
+    }
+
     void work(std::stop_token stop) {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -77,12 +117,7 @@ private:
             if (!wake_.wait(lock, stop, [&] { return (group = groupWantingHelp()) != nullptr; }))
                 return;
             --group->wanted;
-            ++group->working;
-            lock.unlock();
-            group->drain();
-            lock.lock();
-            if (--group->working == 0)
-                left_.notify_all();
+            join(lock, *group);
         }
     }
 
@@ -113,6 +148,25 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job,
         return;
     }
     WorkerPool::instance().run(count, job, workers - 1);
+}
+
+void runBeside(const std::function<void()>& side, const std::function<void()>& own) {
+    WorkerPool& pool = WorkerPool::instance();
+    std::atomic<bool> sideDone = false;
+    std::exception_ptr sideFailure;
+    std::jthread thread([&] {
+        try {
+            side();
+        } catch (...) { // handed to the caller
+            sideFailure = std::current_exception();
+        }
+        pool.announce(sideDone);
+    });
+    own();
+    pool.helpUntil(thread.get_id(), sideDone);
+    thread.join();
+    if (sideFailure)
+        std::rethrow_exception(sideFailure);
 }
 
 } // namespace d3dx

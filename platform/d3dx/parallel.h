@@ -21,4 +21,12 @@ inline constexpr std::size_t kUnitsPerThread = 32768;
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& job,
                  std::size_t unitsPerJob = kUnitsPerThread, std::size_t mostThreads = SIZE_MAX);
 
+// Runs `side` on a thread of its own while the calling thread runs `own`. Once `own` is done the
+// caller takes jobs of the parallelFor calls that `side` makes until `side` is done: otherwise its
+// core would idle while the side's threads take turns on the others (the scheduler was seen to
+// leave it so for tens of milliseconds). A job that throws there ends the program, as on a pool
+// thread. An exception from `side` reaches the caller once both are done; one from `own` once
+// `side` is done.
+void runBeside(const std::function<void()>& side, const std::function<void()>& own);
+
 } // namespace d3dx

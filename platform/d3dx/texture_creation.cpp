@@ -10,7 +10,6 @@
 #include "platform/win/file_system.h"
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <new>
 #include <thread>
@@ -126,23 +125,11 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
             std::memcpy(levelBytes[i].data(), source.dds->levels[i].data(), desc.size);
     }
     auto encodeTop = [&] { encodeLevel(format, top.rgba, top.width, top.height, levelBytes[0], arriving); };
-    std::exception_ptr topFailure;
-    {
-        std::jthread topEncoding;
-        if (stored == 0 && usableCores() > 1)
-            topEncoding = std::jthread([&] {
-                try {
-                    encodeTop();
-                } catch (...) { // handed to the caller, as if encoded here
-                    topFailure = std::current_exception();
-                }
-            });
-        else if (stored == 0)
-            encodeTop();
+    const bool topBeside = stored == 0 && usableCores() > 1;
+    auto makeChain = [&] {
         // A DDS file that holds every level needs none made. Beside the top level's encoding the
         // chain takes half the cores: a fork and join over more threads than cores waits on time slices.
-        const std::size_t chainThreads =
-            topEncoding.joinable() ? std::max<std::size_t>(1, usableCores() / 2) : SIZE_MAX;
+        const std::size_t chainThreads = topBeside ? std::max<std::size_t>(1, usableCores() / 2) : SIZE_MAX;
         std::vector<Image> chain;
         if (stored < texture.levelCount())
             chain = buildMipChain(top, texture.levelCount(),
@@ -153,9 +140,14 @@ void fillLevels(d3d::Texture& texture, const Source& source, const Image& top, s
         for (std::uint32_t i = std::max(1u, stored); decoded && i < texture.levelCount(); ++i)
             toEncode.push_back({chain[i - 1].rgba, chain[i - 1].width, chain[i - 1].height, levelBytes[i]});
         encodeLevels(format, toEncode);
+    };
+    if (topBeside) {
+        runBeside(encodeTop, makeChain);
+    } else {
+        if (stored == 0)
+            encodeTop();
+        makeChain();
     }
-    if (topFailure)
-        std::rethrow_exception(topFailure);
     for (std::uint32_t i = 0; i < texture.levelCount(); ++i)
         texture.unlockRect(i);
 }
