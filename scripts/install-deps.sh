@@ -18,7 +18,7 @@ packages=(
     cmake ninja-build g++ pkg-config dpkg-dev file
     qt6-base-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n
     libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-    fonts-dejavu-core libpng-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev
+    fonts-dejavu-core libpng-dev libdeflate-dev libjpeg-dev zlib1g-dev libstb-dev libsquish-dev nlohmann-json3-dev
 )
 if [ $test -eq 1 ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)

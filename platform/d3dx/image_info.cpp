@@ -3,11 +3,11 @@
 #include "platform/base/byte_reader.h"
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image.h"
+#include "platform/d3dx/png_chunks.h"
 #include "platform/d3dx/tga_header.h"
 #include "platform/win/file_system.h"
 #include <array>
 #include <cstring>
-#include <zlib.h>
 
 namespace d3dx {
 namespace {
@@ -42,29 +42,20 @@ std::uint64_t pngRawBytes(const ImageInfo& info, std::uint8_t colourType, std::u
 // chunk with a bad CRC), and there must be image data before the end chunk.
 bool pngChunksReadable(std::span<const std::uint8_t> file, std::uint8_t colourType) {
     bool palette = false, imageData = false;
-    for (std::size_t at = 8;;) {
-        if (file.size() - at < 12)
+    PngChunkReader chunks(file);
+    while (const std::optional<PngChunk> chunk = chunks.next()) {
+        if (chunk->critical() && !chunk->crcHolds())
             return false;
-        const std::uint32_t length = bigEndian32(file, at);
-        if (length > 0x7FFFFFFFu || file.size() - at - 12 < length)
-            return false;
-        const std::uint8_t* type = file.data() + at + 4;
-        const bool critical = (type[0] & 0x20) == 0;
-        if (critical) {
-            const auto crc = crc32(crc32(0L, Z_NULL, 0), type, length + 4);
-            if (crc != bigEndian32(file, at + 8 + length))
-                return false;
-        }
-        at += 12 + std::size_t{length};
-        if (std::memcmp(type, "PLTE", 4) == 0)
+        if (chunk->is("PLTE"))
             palette = true;
-        else if (std::memcmp(type, "IDAT", 4) == 0) {
+        else if (chunk->is("IDAT")) {
             if (colourType == 3 && !palette)
                 return false;
             imageData = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0)
+        } else if (chunk->is("IEND"))
             return imageData;
     }
+    return false;
 }
 
 std::optional<ImageInfo> pngInfo(std::span<const std::uint8_t> file) {

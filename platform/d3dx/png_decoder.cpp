@@ -1,4 +1,5 @@
 #include "platform/d3dx/png_decoding.h"
+#include "platform/d3dx/png_image_data.h"
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
@@ -24,10 +25,6 @@ void onError(png_structp png, png_const_charp) {
 }
 void onWarning(png_structp, png_const_charp) {}
 
-// Rows between two reports of the rows finished: a block row of four, so that waiting encoders
-// start as soon as theirs is in.
-constexpr png_uint_32 kRowsPerReport = 4;
-
 } // namespace
 
 struct PngDecoding::Reader {
@@ -35,14 +32,45 @@ struct PngDecoding::Reader {
     png_infop info = nullptr;
     MemorySource source;
     int passes = 1;
+    std::optional<PlainPng> plain; // image data that is read in one piece
 
     ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
 namespace {
 
+// The header's facts for reading the image data in one piece, if it is such a picture.
+std::optional<PlainPng> plainLayout(png_structp png, png_infop info) {
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) != 8 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return std::nullopt;
+    PlainPng plain;
+    plain.width = png_get_image_width(png, info);
+    plain.height = png_get_image_height(png, info);
+    plain.samples = png_get_channels(png, info);
+    if (colourType != PNG_COLOR_TYPE_PALETTE)
+        return png_get_valid(png, info, PNG_INFO_tRNS) ? std::nullopt : std::optional(plain);
+    png_colorp colours = nullptr;
+    int colourCount = 0;
+    if (!png_get_PLTE(png, info, &colours, &colourCount))
+        return std::nullopt;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (!png_get_tRNS(png, info, &alphas, &alphaCount, nullptr))
+        alphaCount = 0;
+    plain.paletted = true;
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t* entry = &plain.palette[4 * static_cast<std::size_t>(i)];
+        if (i < colourCount)
+            entry[0] = colours[i].red, entry[1] = colours[i].green, entry[2] = colours[i].blue;
+        entry[3] = i < alphaCount ? alphas[i] : 255;
+    }
+    return plain;
+}
+
 // Only plain values live in this frame: libpng leaves it by longjmp on any error.
-bool readHeader(png_structp png, png_infop info, MemorySource& source, Image& image, int& passes) {
+bool readHeader(png_structp png, png_infop info, MemorySource& source, Image& image, int& passes,
+                std::optional<PlainPng>& plain) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, &source, readFromMemory);
@@ -60,6 +88,7 @@ bool readHeader(png_structp png, png_infop info, MemorySource& source, Image& im
     if (rawBytes > std::uint64_t{source.bytes.size()} * kMostPngInflation)
         return false;
 
+    plain = plainLayout(png, info);
     image.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -90,7 +119,7 @@ bool readRows(png_structp png, int passes, std::uint8_t* rgba, png_uint_32 width
     for (int pass = 1; pass <= passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, rgba + y * stride, nullptr);
-            if (arrived && pass == passes && ((y + 1) % kRowsPerReport == 0 || y + 1 == height))
+            if (arrived && pass == passes && ((y + 1) % kPngRowsPerReport == 0 || y + 1 == height))
                 arrived(y + 1);
         }
     png_read_end(png, nullptr);
@@ -108,7 +137,8 @@ PngDecoding::PngDecoding(std::span<const std::uint8_t> file) {
     if (reader_->png)
         reader_->info = png_create_info_struct(reader_->png);
     Image image;
-    if (reader_->info && readHeader(reader_->png, reader_->info, reader_->source, image, reader_->passes))
+    if (reader_->info &&
+        readHeader(reader_->png, reader_->info, reader_->source, image, reader_->passes, reader_->plain))
         header_ = std::move(image);
 }
 
@@ -118,6 +148,8 @@ bool PngDecoding::decodeRows(std::span<std::uint8_t> rgba,
                              const std::function<void(std::uint32_t)>& arrived) {
     if (!header_ || rgba.size() != std::size_t{header_->width} * header_->height * 4)
         return false;
+    if (reader_->plain && decodePlainPng(reader_->source.bytes, *reader_->plain, rgba, arrived))
+        return true;
     return readRows(reader_->png, reader_->passes, rgba.data(), header_->width, header_->height, arrived);
 }
 
