@@ -1,12 +1,14 @@
 #include "platform/d3dx/dds_file.h"
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/image_info.h"
+#include "platform/d3dx/png_image_data.h"
 #include "platform/d3dx/texture_creation.h"
 #include "tests/support/picture_files.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -181,6 +183,144 @@ TEST(PictureDecoding, PngColourTypes) {
     add("interlaced", {9, 7, PNG_COLOR_TYPE_RGBA, 8, true, image.rgba, {}, {}}, image.rgba);
     for (const DecodeCase& c : cases)
         expectDecodes(c, d3dx::decodePng);
+}
+
+// Runs of samples, as painted textures have, and a noisy band at the bottom: the picture compresses
+// well enough to be read in one piece, and the noise makes the Paeth predictor's ties matter.
+std::vector<std::uint8_t> runsOfSamples(std::uint32_t width, std::uint32_t height, std::uint32_t samples) {
+    std::vector<std::uint8_t> rows;
+    std::uint32_t noise = 7;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 0; c < samples; ++c) {
+                noise = noise * 1103515245 + 12345;
+                const int speck = y >= height - height / 12 ? static_cast<int>(noise >> 24 & 7) - 3 : 0;
+                rows.push_back(static_cast<std::uint8_t>((x / 4) * 37 + (y / 3) * 91 + c * 50 + speck));
+            }
+    return rows;
+}
+
+std::string zlibStream(const std::string& bytes, int level = 9) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string stream(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), level);
+    stream.resize(size);
+    return stream;
+}
+
+// The rows behind a filter byte each, and the rows of a paletted picture with its palette and alphas.
+std::string filteredRows(const std::vector<std::uint8_t>& rows, std::uint32_t height, std::uint8_t filter = 0) {
+    std::string raw;
+    const std::size_t rowBytes = rows.size() / height;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(static_cast<char>(filter));
+        raw.append(reinterpret_cast<const char*>(rows.data()) + y * rowBytes, rowBytes);
+    }
+    return raw;
+}
+
+void expectReadInOnePiece(const char* what, const std::string& file, const d3dx::PlainPng& layout) {
+    const std::optional<d3dx::Image> reference = picture_files::pngAsLibpngReadsIt(bytesOf(file));
+    ASSERT_TRUE(reference) << what;
+    std::vector<std::uint8_t> rgba(reference->rgba.size());
+    std::uint32_t reported = 0;
+    EXPECT_TRUE(d3dx::decodePlainPng(bytesOf(file), layout, rgba, [&](std::uint32_t rows) {
+        EXPECT_GT(rows, reported) << what;
+        reported = rows;
+    })) << what;
+    EXPECT_EQ(reported, layout.height) << what;
+    EXPECT_EQ(rgba, reference->rgba) << what;
+    const std::optional<d3dx::Image> decoded = d3dx::decodePng(bytesOf(file));
+    ASSERT_TRUE(decoded) << what;
+    EXPECT_EQ(decoded->rgba, reference->rgba) << what;
+}
+
+// Every filter on every 8-bit colour type, with widths that end inside a run, gives libpng's pixels.
+TEST(PictureDecoding, PlainPngsAreReadInOnePieceAsLibpngReadsThem) {
+    const std::pair<int, std::uint32_t> kinds[] = {{PNG_COLOR_TYPE_GRAY, 1},
+                                                    {PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+                                                    {PNG_COLOR_TYPE_RGB, 3},
+                                                    {PNG_COLOR_TYPE_RGBA, 4}};
+    const std::pair<const char*, int> filters[] = {
+        {"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB}, {"up", PNG_FILTER_UP},
+        {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}};
+    for (const auto& [colourType, samples] : kinds)
+        for (const auto& [name, filter] : filters)
+            for (std::uint32_t width : {6u, 37u}) {
+                const std::uint32_t height = 192;
+                PngLayout layout{width, height, colourType, 8, false, runsOfSamples(width, height, samples), {}, {}};
+                layout.filter = filter;
+                const std::string what = std::to_string(samples) + " samples, " + name + ", width " + std::to_string(width);
+                expectReadInOnePiece(what.c_str(), picture_files::png(layout), {width, height, samples, false, {}});
+            }
+}
+
+// Indices past the alphas are opaque, past the palette black, as libpng expands them.
+TEST(PictureDecoding, PalettedPngsAreReadInOnePieceAsLibpngReadsThem) {
+    const std::uint32_t width = 64, height = 16;
+    std::vector<std::uint8_t> indices;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            indices.push_back(static_cast<std::uint8_t>((x / 4 + y / 2 * 16) % 16 * 16));
+    std::string palette, alphas(100, '\0');
+    for (int i = 0; i < 200; ++i)
+        palette += std::string{static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i * 7)};
+    for (int i = 0; i < 100; ++i)
+        alphas[i] = static_cast<char>(i * 2);
+    d3dx::PlainPng layout{width, height, 1, true, {}};
+    for (int i = 0; i < 256; ++i) {
+        if (i < 200)
+            layout.palette[4 * i] = static_cast<std::uint8_t>(i), layout.palette[4 * i + 1] = static_cast<std::uint8_t>(255 - i),
+            layout.palette[4 * i + 2] = static_cast<std::uint8_t>(i * 7);
+        layout.palette[4 * i + 3] = static_cast<std::uint8_t>(i < 100 ? i * 2 : 255);
+    }
+    const std::string file = picture_files::pngOfChunks(
+        width, height, PNG_COLOR_TYPE_PALETTE,
+        picture_files::pngChunk("PLTE", palette) + picture_files::pngChunk("tRNS", alphas) +
+            picture_files::pngChunk("IDAT", zlibStream(filteredRows(indices, height))) +
+            picture_files::pngChunk("IEND", ""));
+    expectReadInOnePiece("palette", file, layout);
+}
+
+// What is not one sound stream of exactly the rows goes to libpng, which reads or refuses it as
+// always; nothing here is read differently than libpng reads it.
+TEST(PictureDecoding, UnusualImageDataIsLeftToLibpng) {
+    const std::uint32_t width = 40, height = 12;
+    const std::vector<std::uint8_t> rows = runsOfSamples(width, height, 3);
+    const std::string raw = filteredRows(rows, height);
+    const std::string stream = zlibStream(raw);
+    auto png = [&](const std::string& chunks) { return picture_files::pngOfChunks(width, height, 2, chunks); };
+    auto idat = [](const std::string& data) { return picture_files::pngChunk("IDAT", data); };
+    const std::string end = picture_files::pngChunk("IEND", "");
+    std::string badChecksum = stream;
+    badChecksum.back() ^= 1;
+    std::string badFilter = raw;
+    badFilter[3 * (1 + width * 3)] = 5;
+    std::string badCrc = idat(stream.substr(10));
+    badCrc.back() ^= 1;
+    const std::pair<const char*, std::string> cases[] = {
+        {"bytes after the stream", png(idat(stream + std::string(2, '\0')) + end)},
+        {"the stream's checksum broken", png(idat(badChecksum) + end)},
+        {"a row too few", png(idat(zlibStream(raw.substr(0, raw.size() - 1 - width * 3))) + end)},
+        {"a row too many", png(idat(zlibStream(raw + raw.substr(0, 1 + width * 3))) + end)},
+        {"an unknown filter", png(idat(zlibStream(badFilter)) + end)},
+        {"a text between the image data", png(idat(stream.substr(0, 10)) + picture_files::pngChunk("tEXt", std::string("a\0b", 3)) + idat(stream.substr(10)) + end)},
+        {"the second chunk's CRC broken", png(idat(stream.substr(0, 10)) + badCrc + end)},
+        {"a critical chunk after the image data", png(idat(stream) + picture_files::pngChunk("QQQQ", "") + end)},
+        {"no end chunk", png(idat(stream))},
+        {"hardly compressed", png(idat(zlibStream(raw, 0)) + end)},
+    };
+    for (const auto& [what, file] : cases) {
+        std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+        EXPECT_FALSE(d3dx::decodePlainPng(bytesOf(file), {width, height, 3, false, {}}, rgba, nullptr)) << what;
+        const std::optional<d3dx::Image> reference = picture_files::pngAsLibpngReadsIt(bytesOf(file));
+        const std::optional<d3dx::Image> decoded = d3dx::decodePng(bytesOf(file));
+        ASSERT_EQ(decoded.has_value(), reference.has_value()) << what;
+        if (decoded) {
+            EXPECT_EQ(decoded->rgba, reference->rgba) << what;
+        }
+    }
 }
 
 TEST(PictureDecoding, JpegIsCloseToItsSource) {

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace picture_files {
 
@@ -126,6 +127,8 @@ std::string png(const PngLayout& layout) {
     if (!layout.transparency.empty())
         png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()),
                      nullptr);
+    if (layout.filter != 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filter);
     png_write_info(png, info);
     const std::size_t rowBytes = layout.rows.size() / layout.height;
     std::vector<png_bytep> rows;
@@ -135,6 +138,81 @@ std::string png(const PngLayout& layout) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+std::string pngChunk(const char* type, const std::string& data) {
+    std::string typeAndData = std::string(type, 4) + data;
+    auto bigEndian = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typeAndData.data()),
+                           static_cast<uInt>(typeAndData.size()));
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + typeAndData + bigEndian(static_cast<std::uint32_t>(crc));
+}
+
+std::string pngOfChunks(std::uint32_t width, std::uint32_t height, int colourType, const std::string& chunks) {
+    std::string header;
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<char>(v >> shift));
+    header += std::string{8, static_cast<char>(colourType), 0, 0, 0};
+    return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + chunks;
+}
+
+namespace {
+
+struct PngSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+void readFromSource(png_structp png, png_bytep out, png_size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->bytes.size() - source->at)
+        png_error(png, "truncated");
+    std::copy_n(source->bytes.data() + source->at, count, out);
+    source->at += count;
+}
+
+void refuse(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void quietly(png_structp, png_const_charp) {}
+
+// Plain values only in this frame: libpng leaves it by longjmp.
+bool readWithLibpng(png_structp png, png_infop info, PngSource& source, d3dx::Image& image) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &source, readFromSource);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_read_info(png, info);
+    image.width = png_get_image_width(png, info);
+    image.height = png_get_image_height(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image.rgba.resize(std::size_t{image.width} * image.height * 4);
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            png_read_row(png, image.rgba.data() + std::size_t{y} * image.width * 4, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::optional<d3dx::Image> pngAsLibpngReadsIt(std::span<const std::uint8_t> file) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, refuse, quietly);
+    png_infop info = png_create_info_struct(png);
+    PngSource source{file};
+    d3dx::Image image;
+    const bool read = readWithLibpng(png, info, source, image);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read ? std::optional(std::move(image)) : std::nullopt;
 }
 
 std::string pngRgba(const d3dx::Image& image) {

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/d3dx/image.h"
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,16 @@ struct PngLayout {
     std::vector<std::uint8_t> rows;         // height rows, each packed as the type and depth say
     std::vector<std::uint32_t> palette;     // 0x00RRGGBB
     std::vector<std::uint8_t> transparency; // tRNS: alphas for a palette
+    int filter = 0;                         // PNG_FILTER_NONE ... PNG_FILTER_PAETH for every row; 0: libpng's choice
 };
 std::string png(const PngLayout& layout);
+// A PNG of an 8-bit, not interlaced picture: signature and header, then the chunks as given.
+std::string pngOfChunks(std::uint32_t width, std::uint32_t height, int colourType, const std::string& chunks);
+// One chunk: length, type, data and CRC.
+std::string pngChunk(const char* type, const std::string& data);
+// The picture as libpng reads it row by row, expanded to RGBA like the decoder does, or nothing
+// where libpng refuses the file: the decoder's reference.
+std::optional<d3dx::Image> pngAsLibpngReadsIt(std::span<const std::uint8_t> file);
 // An 8-bit RGBA PNG of the picture.
 std::string pngRgba(const d3dx::Image& image);
 
