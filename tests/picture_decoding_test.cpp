@@ -209,7 +209,7 @@ std::string zlibStream(const std::string& bytes, int level = 9) {
     return stream;
 }
 
-// The rows behind a filter byte each, and the rows of a paletted picture with its palette and alphas.
+// The rows, each behind the same filter byte.
 std::string filteredRows(const std::vector<std::uint8_t>& rows, std::uint32_t height, std::uint8_t filter = 0) {
     std::string raw;
     const std::size_t rowBytes = rows.size() / height;

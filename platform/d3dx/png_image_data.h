@@ -23,9 +23,9 @@ struct PlainPng {
 // Inflates the image data in one piece and unfilters it into rgba (width * height * 4 bytes),
 // telling `arrived` how many rows are finished now and then: libpng inflates row by row and takes
 // two to three times as long. False, with nothing reported, unless the IDAT chunks follow one
-// another with sound CRCs, hold one stream of exactly the picture's rows with known filters and
-// are followed by ancillary chunks and the end chunk only; libpng then reads the file and decides
-// (it accepts some of those, a stream with bytes after its end for one).
+// another with sound CRCs, hold one stream of exactly the picture's rows with known filters,
+// compressed at least 2:1, and are followed by ancillary chunks and the end chunk only; libpng then
+// reads the file and decides (it accepts some of those, a stream with bytes after its end for one).
 bool decodePlainPng(std::span<const std::uint8_t> file, const PlainPng& png, std::span<std::uint8_t> rgba,
                     const std::function<void(std::uint32_t)>& arrived);
 
