@@ -1,5 +1,6 @@
 #include "platform/d3dx/png_decoding.h"
 #include "platform/d3dx/png_image_data.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
@@ -144,9 +145,16 @@ PngDecoding::PngDecoding(std::span<const std::uint8_t> file) {
 
 PngDecoding::~PngDecoding() = default;
 
+std::size_t PngDecoding::roomToDecodeIn() const {
+    if (!header_)
+        return 0;
+    const std::size_t pixels = std::size_t{header_->width} * header_->height * 4;
+    return reader_->plain ? std::max(pixels, plainRowBytes(*reader_->plain)) : pixels;
+}
+
 bool PngDecoding::decodeRows(std::span<std::uint8_t> rgba,
                              const std::function<void(std::uint32_t)>& arrived) {
-    if (!header_ || rgba.size() != std::size_t{header_->width} * header_->height * 4)
+    if (!header_ || rgba.size() < std::size_t{header_->width} * header_->height * 4)
         return false;
     if (reader_->plain && decodePlainPng(reader_->source.bytes, *reader_->plain, rgba, arrived))
         return true;
@@ -158,9 +166,10 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> file) {
     if (!decoding.header())
         return std::nullopt;
     Image image = *decoding.header();
-    image.rgba.resize(std::size_t{image.width} * image.height * 4);
+    image.rgba.resize(decoding.roomToDecodeIn());
     if (!decoding.decodeRows(image.rgba, nullptr))
         return std::nullopt;
+    image.rgba.resize(std::size_t{image.width} * image.height * 4);
     return image;
 }
 

@@ -20,9 +20,13 @@ public:
     // The picture's size and alpha with its pixels not yet allocated, or nothing when the file is not a
     // PNG that can be read, or declares far more pixels than its bytes can hold.
     const std::optional<Image>& header() const { return header_; }
-    // Decodes the rows, top first, into rgba (width * height * 4 bytes), telling `arrived` how many
-    // rows are finished now and then; an interlaced picture's rows are finished only at its last pass.
-    // False for a file that ends or breaks before its last row; rgba is then partly written.
+    // Bytes the rows can be decoded in without a buffer of their own: width * height * 4, or a row's
+    // worth of bytes more for RGBA read in one piece, whose rows as stored are a byte longer.
+    std::size_t roomToDecodeIn() const;
+    // Decodes the rows, top first, into the first width * height * 4 bytes of rgba, telling `arrived`
+    // how many rows are finished now and then; an interlaced picture's rows are finished only at its
+    // last pass. Bytes past them (roomToDecodeIn) are scratch. False for a file that ends or breaks
+    // before its last row; rgba is then partly written.
     bool decodeRows(std::span<std::uint8_t> rgba, const std::function<void(std::uint32_t)>& arrived);
 
 private:

@@ -132,10 +132,14 @@ void expandRow(const PlainPng& png, const std::uint8_t* row, std::uint8_t* out) 
 
 } // namespace
 
+std::size_t plainRowBytes(const PlainPng& png) {
+    return png.height * (std::size_t{png.width} * png.samples + 1);
+}
+
 bool decodePlainPng(std::span<const std::uint8_t> file, const PlainPng& png, std::span<std::uint8_t> rgba,
                     const std::function<void(std::uint32_t)>& arrived) {
-    const std::size_t rowBytes = std::size_t{png.width} * png.samples, rawBytes = png.height * (rowBytes + 1);
-    if (png.samples < 1 || png.samples > 4 || rgba.size() != std::size_t{png.width} * png.height * 4)
+    const std::size_t rowBytes = std::size_t{png.width} * png.samples, rawBytes = plainRowBytes(png);
+    if (png.samples < 1 || png.samples > 4 || rgba.size() < std::size_t{png.width} * png.height * 4)
         return false;
     const auto pieces = imageDataChunks(file);
     if (!pieces)
@@ -146,8 +150,8 @@ bool decodePlainPng(std::span<const std::uint8_t> file, const PlainPng& png, std
     // Hardly compressed data inflates no faster in one piece, and its copies would cost more memory.
     if (streamBytes > rawBytes / 2)
         return false;
-    // Rows of up to three samples are inflated behind the picture's place in rgba: row y's pixels
-    // end before row y + 1's bytes begin. Four samples need a place of their own.
+    // Inflated at the end of rgba, row y's pixels end before row y + 1's bytes begin: a stored row is
+    // no longer than its pixels unless it has four samples, and then the room says so.
     std::unique_ptr<std::uint8_t[]> ownPlace;
     std::span<std::uint8_t> raw;
     std::vector<std::uint8_t> above, current;

@@ -20,8 +20,13 @@ struct PlainPng {
     std::array<std::uint8_t, 256 * 4> palette{};
 };
 
-// Inflates the image data in one piece and unfilters it into rgba (width * height * 4 bytes),
-// telling `arrived` how many rows are finished now and then: libpng inflates row by row and takes
+// The rows as stored, each behind its filter byte.
+std::size_t plainRowBytes(const PlainPng& png);
+
+// Inflates the image data in one piece and unfilters it into the first width * height * 4 bytes of
+// rgba: the rows are inflated at its end where it has room for them (plainRowBytes; three samples
+// or fewer always have), else into a buffer of their own. Tells `arrived` how many rows are
+// finished now and then: libpng inflates row by row and takes
 // two to three times as long. False, with nothing reported, unless the IDAT chunks follow one
 // another with sound CRCs, hold one stream of exactly the picture's rows with known filters,
 // compressed at least 2:1, and are followed by ancillary chunks and the end chunk only; libpng then
