@@ -1,6 +1,7 @@
 #include "platform/d3dx/image.h"
 #include "platform/d3dx/png_image_data.h"
 #include "tests/support/picture_files.h"
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <zlib.h>
@@ -27,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
     const std::optional<d3dx::Image> reference = picture_files::pngAsLibpngReadsIt(bytes);
-    std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
-    if (d3dx::decodePlainPng(bytes, {width, height, samples, false, {}}, rgba, nullptr) &&
-        (!reference || rgba != reference->rgba))
+    const d3dx::PlainPng layout{width, height, samples, false, {}};
+    const std::size_t pictureBytes = std::size_t{width} * height * 4;
+    std::vector<std::uint8_t> rgba(std::max(pictureBytes, d3dx::plainRowBytes(layout)));
+    if (d3dx::decodePlainPng(bytes, layout, rgba, nullptr) &&
+        (!reference || !std::equal(reference->rgba.begin(), reference->rgba.end(), rgba.begin(), rgba.begin() + pictureBytes)))
         std::abort();
     const std::optional<d3dx::Image> decoded = d3dx::decodePng(bytes);
     if (decoded.has_value() != reference.has_value() || (decoded && decoded->rgba != reference->rgba))

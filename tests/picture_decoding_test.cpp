@@ -223,15 +223,18 @@ std::string filteredRows(const std::vector<std::uint8_t>& rows, std::uint32_t he
 void expectReadInOnePiece(const char* what, const std::string& file, const d3dx::PlainPng& layout) {
     const std::optional<d3dx::Image> reference = picture_files::pngAsLibpngReadsIt(bytesOf(file));
     ASSERT_TRUE(reference) << what;
-    // Into exactly the picture's bytes, and with room for the rows as stored behind them.
+    // Into exactly the picture's bytes (too few for RGBA's rows as stored), and with room for them.
     for (std::size_t room : {reference->rgba.size(), std::max(reference->rgba.size(), d3dx::plainRowBytes(layout))}) {
+        const bool fits = room >= d3dx::plainRowBytes(layout);
         std::vector<std::uint8_t> rgba(room);
         std::uint32_t reported = 0;
-        EXPECT_TRUE(d3dx::decodePlainPng(bytesOf(file), layout, rgba, [&](std::uint32_t rows) {
+        EXPECT_EQ(d3dx::decodePlainPng(bytesOf(file), layout, rgba, [&](std::uint32_t rows) {
             EXPECT_GT(rows, reported) << what;
             reported = rows;
-        })) << what;
-        EXPECT_EQ(reported, layout.height) << what;
+        }), fits) << what << ", room " << room;
+        EXPECT_EQ(reported, fits ? layout.height : 0) << what;
+        if (!fits)
+            continue;
         rgba.resize(reference->rgba.size());
         EXPECT_EQ(rgba, reference->rgba) << what << ", room " << room;
     }

@@ -20,8 +20,8 @@ public:
     // The picture's size and alpha with its pixels not yet allocated, or nothing when the file is not a
     // PNG that can be read, or declares far more pixels than its bytes can hold.
     const std::optional<Image>& header() const { return header_; }
-    // Bytes the rows can be decoded in without a buffer of their own: width * height * 4, or a row's
-    // worth of bytes more for RGBA read in one piece, whose rows as stored are a byte longer.
+    // Bytes the rows are best decoded in: width * height * 4, or a byte more per row for RGBA read
+    // in one piece, whose rows as stored are a byte longer (given less, libpng reads them).
     std::size_t roomToDecodeIn() const;
     // Decodes the rows, top first, into the first width * height * 4 bytes of rgba, telling `arrived`
     // how many rows are finished now and then; an interlaced picture's rows are finished only at its

@@ -141,27 +141,23 @@ bool decodePlainPng(std::span<const std::uint8_t> file, const PlainPng& png, std
     const std::size_t rowBytes = std::size_t{png.width} * png.samples, rawBytes = plainRowBytes(png);
     if (png.samples < 1 || png.samples > 4 || rgba.size() < std::size_t{png.width} * png.height * 4)
         return false;
+    // Inflated at the end of rgba, row y's pixels end before row y + 1's bytes begin: a stored row is
+    // no longer than its pixels unless it has four samples, and then the room says so. Without room
+    // libpng reads the rows: a buffer of their own would be held beside everything made from them.
+    if (rawBytes > rgba.size())
+        return false;
     const auto pieces = imageDataChunks(file);
     if (!pieces)
         return false;
     std::size_t streamBytes = 0;
     for (std::span<const std::uint8_t> piece : *pieces)
         streamBytes += piece.size();
-    // Hardly compressed data inflates no faster in one piece, and its copies would cost more memory.
+    // Hardly compressed data inflates no faster in one piece, and its copy would cost more memory.
     if (streamBytes > rawBytes / 2)
         return false;
-    // Inflated at the end of rgba, row y's pixels end before row y + 1's bytes begin: a stored row is
-    // no longer than its pixels unless it has four samples, and then the room says so.
-    std::unique_ptr<std::uint8_t[]> ownPlace;
-    std::span<std::uint8_t> raw;
+    const std::span<std::uint8_t> raw = rgba.last(rawBytes);
     std::vector<std::uint8_t> above, current;
     try {
-        if (rawBytes <= rgba.size()) {
-            raw = rgba.last(rawBytes);
-        } else {
-            ownPlace = std::make_unique_for_overwrite<std::uint8_t[]>(rawBytes);
-            raw = {ownPlace.get(), rawBytes};
-        }
         above.resize(rowBytes);
         current.resize(rowBytes);
         std::vector<std::uint8_t> joined;

@@ -23,14 +23,14 @@ struct PlainPng {
 // The rows as stored, each behind its filter byte.
 std::size_t plainRowBytes(const PlainPng& png);
 
-// Inflates the image data in one piece and unfilters it into the first width * height * 4 bytes of
-// rgba: the rows are inflated at its end where it has room for them (plainRowBytes; three samples
-// or fewer always have), else into a buffer of their own. Tells `arrived` how many rows are
-// finished now and then: libpng inflates row by row and takes
-// two to three times as long. False, with nothing reported, unless the IDAT chunks follow one
-// another with sound CRCs, hold one stream of exactly the picture's rows with known filters,
-// compressed at least 2:1, and are followed by ancillary chunks and the end chunk only; libpng then
-// reads the file and decides (it accepts some of those, a stream with bytes after its end for one).
+// Inflates the image data in one piece at the end of rgba and unfilters it into its first
+// width * height * 4 bytes, telling `arrived` how many rows are finished now and then: libpng
+// inflates row by row and takes two to three times as long. False, with nothing reported, unless
+// rgba holds the rows as stored (plainRowBytes: three samples or fewer always fit, RGBA needs a
+// byte more per row), the IDAT chunks follow one another with sound CRCs, hold one stream of
+// exactly the picture's rows with known filters, compressed at least 2:1, and are followed by
+// ancillary chunks and the end chunk only; libpng then reads the file and decides (it accepts some
+// of those, a stream with bytes after its end for one).
 bool decodePlainPng(std::span<const std::uint8_t> file, const PlainPng& png, std::span<std::uint8_t> rgba,
                     const std::function<void(std::uint32_t)>& arrived);
 
