@@ -348,58 +348,29 @@ ColourFit singleColourFit(const Colours& colours, bool threeColour) {
     return fit;
 }
 
-// Without SSE4.1's rounding, std::floor is a call.
-int floorToInt(float value) {
-    const int truncated = static_cast<int>(value);
-    return truncated - (value < static_cast<float>(truncated));
+// Per channel the least-squares endpoints in grid units of the colours on these positions 0..steps.
+std::array<std::array<float, 2>, 3> exactEndpoints(const PlacedColours& colours,
+                                                   const std::array<std::uint8_t, kMostPlaced>& position, int steps) {
+    const float perStep = 1.f / static_cast<float>(steps);
+    float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
+    // The weight is 0 past the colours, so that the loop has a fixed length.
+    for (int i = 0; i < kMostPlaced; ++i) {
+        const float w = colours.weight[i];
+        const float alpha = static_cast<float>(steps - position[i]) * perStep, beta = 1 - alpha;
+        aa += w * alpha * alpha;
+        bb += w * beta * beta;
+        ab += w * alpha * beta;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += w * alpha * colours.grid[c][i];
+            bx[c] += w * beta * colours.grid[c][i];
+        }
+    }
+    const float inverse = 1 / (aa * bb - ab * ab); // placements keep the positions apart
+    std::array<std::array<float, 2>, 3> endpoints;
+    for (int c = 0; c < 3; ++c)
+        endpoints[c] = {(ax[c] * bb - bx[c] * ab) * inverse, (bx[c] * aa - ax[c] * ab) * inverse};
+    return endpoints;
 }
-
-// A placement of the colours (in order) on palette positions 0..steps: per channel the
-// least-squares endpoints in grid units, and the squared error (the colours' counts included) of
-// grid endpoints g0, g1 as the decoder rounds the palette. The channels do not depend on each other
-// once the positions are fixed.
-struct Placement {
-    int steps = 3;
-    // Per colour in order; the weight is 0 past the colours, so that the loops have fixed lengths.
-    std::array<std::uint8_t, kMostPlaced> position{};
-    std::array<int, kMostPlaced> weight{};
-    std::array<Rgb, kMostPlaced> colour{};
-    std::array<std::array<float, 3>, kMostPlaced> grid{};
-
-    int error(int c, int g0, int g1) const {
-        const int v0 = c == 1 ? expand6(g0) : expand5(g0), v1 = c == 1 ? expand6(g1) : expand5(g1);
-        // ((steps - p) v0 + p v1) / steps rounded down is the decoder's entry at position p; the
-        // products divide exactly below 98304.
-        const int toDivide = steps == 3 ? 43691 : 65536;
-        int sum = 0;
-        for (int i = 0; i < kMostPlaced; ++i) {
-            const int scaled = (steps - position[i]) * v0 + position[i] * v1;
-            const int d = (scaled * toDivide >> 17) - colour[i][c];
-            sum += weight[i] * d * d;
-        }
-        return sum;
-    }
-    std::array<std::array<float, 2>, 3> exact() const {
-        const float perStep = 1.f / static_cast<float>(steps);
-        float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
-        for (int i = 0; i < kMostPlaced; ++i) {
-            const float w = static_cast<float>(weight[i]);
-            const float alpha = static_cast<float>(steps - position[i]) * perStep, beta = 1 - alpha;
-            aa += w * alpha * alpha;
-            bb += w * beta * beta;
-            ab += w * alpha * beta;
-            for (int c = 0; c < 3; ++c) {
-                ax[c] += w * alpha * grid[i][c];
-                bx[c] += w * beta * grid[i][c];
-            }
-        }
-        const float inverse = 1 / (aa * bb - ab * ab); // placements keep the positions apart
-        std::array<std::array<float, 2>, 3> endpoints;
-        for (int c = 0; c < 3; ++c)
-            endpoints[c] = {(ax[c] * bb - bx[c] * ab) * inverse, (bx[c] * aa - ax[c] * ab) * inverse};
-        return endpoints;
-    }
-};
 
 // A few colours, in order along a line: the best placement, then the grid points on both sides of
 // each of its exact endpoints. Cheaper than the partition search, and measured where that only
@@ -407,43 +378,31 @@ struct Placement {
 ColourFit placedFit(const Colours& colours, const std::array<int, kMostPlaced>& order, bool fourColour,
                     bool threeColour) {
     PlacedColours placed;
-    Placement best;
     placed.count = colours.count;
     for (int i = 0; i < colours.count; ++i) {
         const int u = order[i];
         placed.weight[i] = static_cast<float>(colours.weight[u]);
-        best.weight[i] = colours.weight[u];
-        best.colour[i] = colours.colour[u];
-        best.grid[i] = colours.grid[u];
         for (int c = 0; c < 3; ++c) {
             placed.value[c][i] = static_cast<float>(colours.colour[u][c]);
             placed.grid[c][i] = colours.grid[u][c];
         }
     }
-    int bestError = INT_MAX;
+    int bestError = INT_MAX, bestSteps = 3;
+    std::array<std::uint8_t, kMostPlaced> bestPosition{};
     for (const int steps : {3, 2}) {
         if (!(steps == 3 ? fourColour : threeColour))
             continue;
         const ChosenPlacement chosen = searchPlacements(placed, steps);
         if (chosen.error < bestError) {
             bestError = chosen.error;
-            best.steps = steps;
-            best.position = placementTable(colours.count, steps).position[chosen.placement];
+            bestSteps = steps;
+            bestPosition = placementTable(colours.count, steps).position[chosen.placement];
         }
     }
-    const auto exact = best.exact();
-    int e0[3], e1[3];
-    for (int c = 0; c < 3; ++c) {
-        const int low0 = floorToInt(exact[c][0]), low1 = floorToInt(exact[c][1]);
-        int channelError = INT_MAX;
-        for (int i0 = low0; i0 <= low0 + 1; ++i0)
-            for (int i1 = low1; i1 <= low1 + 1; ++i1) {
-                const int g0 = std::clamp(i0, 0, kGridTop[c]), g1 = std::clamp(i1, 0, kGridTop[c]);
-                if (const int error = best.error(c, g0, g1); error < channelError)
-                    channelError = error, e0[c] = g0, e1[c] = g1;
-            }
-    }
-    return indexColours(colours, pack565(e0[0], e0[1], e0[2]), pack565(e1[0], e1[1], e1[2]), best.steps == 2);
+    const GridEndpoints grid =
+        nearestGridEndpoints(placed, bestPosition, bestSteps, exactEndpoints(placed, bestPosition, bestSteps));
+    return indexColours(colours, pack565(grid.g0[0], grid.g0[1], grid.g0[2]), pack565(grid.g1[0], grid.g1[1], grid.g1[2]),
+                        bestSteps == 2);
 }
 
 // Three colours in order along the line through the two farthest apart: the third projects

@@ -1,11 +1,15 @@
 #include "platform/d3dx/placement_search.h"
 #include "platform/d3dx/grid_lanes.h"
+#include <algorithm>
 
 namespace d3dx {
 namespace {
 
 using Floats = float __attribute__((vector_size(4 * kPlacementLanes)));
 using Ints = int __attribute__((vector_size(4 * kPlacementLanes)));
+// The four pairs of grid points around a channel's exact endpoints.
+using Quad = float __attribute__((vector_size(16)));
+using QuadInts = int __attribute__((vector_size(16)));
 
 // The placements as the search reads them: per colour its position in each lane, and a penalty
 // that keeps the padding lanes from being chosen.
@@ -51,6 +55,7 @@ const Floats& lanesAt(const float* row, int p) {
 }
 
 constexpr float kGridTop[3] = {31, 63, 31};
+constexpr int kGridTopInt[3] = {31, 63, 31};
 // A grid value g widened by bit replication is g * 8.25 (5 bits) or g * 4.0625 (6 bits), rounded down.
 constexpr float kWidening[3] = {8.25f, 4.0625f, 8.25f};
 
@@ -116,6 +121,49 @@ searchPlacements(const PlacedColours& colours, int steps) {
         if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestPlacement[l] < bestPlacement[best]))
             best = l;
     return {bestPlacement[best], static_cast<int>(bestError[best])};
+}
+
+// The four candidates of a channel in lanes, the decoder's rounding as in the search: the errors
+// are the same whole numbers the scalar sums give, without a branch per candidate.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) GridEndpoints
+nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position, int steps,
+                     const std::array<std::array<float, 2>, 3>& exact) {
+    const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
+    const auto floorToInt = [](float value) {
+        const int truncated = static_cast<int>(value);
+        return truncated - (value < static_cast<float>(truncated));
+    };
+    GridEndpoints best;
+    for (int c = 0; c < 3; ++c) {
+        const int low0 = floorToInt(exact[c][0]), low1 = floorToInt(exact[c][1]);
+        const Quad top = Quad{} + kGridTop[c];
+        Quad g0 = Quad{0, 0, 1, 1} + static_cast<float>(low0), g1 = Quad{0, 1, 0, 1} + static_cast<float>(low1);
+        g0 = g0 > 0.f ? g0 : Quad{};
+        g0 = g0 < top ? g0 : top;
+        g1 = g1 > 0.f ? g1 : Quad{};
+        g1 = g1 < top ? g1 : top;
+        // Widened by bit replication, as the decoder does.
+        const Quad v0 = __builtin_convertvector(__builtin_convertvector(g0 * kWidening[c], QuadInts), Quad);
+        const Quad v1 = __builtin_convertvector(__builtin_convertvector(g1 * kWidening[c], QuadInts), Quad);
+        Quad error{};
+        for (int i = 0; i < kMostPlaced; ++i) {
+            const float p = position[i];
+            const Quad scaled = (fsteps - p) * v0 + p * v1 + 0.5f;
+            const Quad entry = __builtin_convertvector(__builtin_convertvector(scaled * perStep, QuadInts), Quad);
+            const Quad d = entry - colours.value[c][i];
+            error += colours.weight[i] * d * d;
+        }
+        // The least error with its lane in the two low bits: the first of equal ones wins, without a branch.
+        QuadInts key = __builtin_convertvector(error, QuadInts) * 4 + QuadInts{0, 1, 2, 3};
+        QuadInts other = __builtin_shufflevector(key, key, 2, 3, 0, 1);
+        key = other < key ? other : key;
+        other = __builtin_shufflevector(key, key, 1, 0, 3, 2);
+        key = other < key ? other : key;
+        const int chosen = key[0] & 3;
+        best.g0[c] = std::clamp(low0 + (chosen >> 1), 0, kGridTopInt[c]);
+        best.g1[c] = std::clamp(low1 + (chosen & 1), 0, kGridTopInt[c]);
+    }
+    return best;
 }
 
 } // namespace d3dx

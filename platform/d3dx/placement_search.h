@@ -39,4 +39,13 @@ struct ChosenPlacement {
 // The placement of least error with the rounded least-squares endpoints; the first of equal ones.
 ChosenPlacement searchPlacements(const PlacedColours& colours, int steps);
 
+// Per channel the grid endpoints g0, g1 of least error for the colours on these positions, among
+// the grid points on both sides of each exact endpoint (clamped to the grid); the first of equal ones,
+// lower g0 before lower g1.
+struct GridEndpoints {
+    std::array<int, 3> g0{}, g1{};
+};
+GridEndpoints nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position,
+                                   int steps, const std::array<std::array<float, 2>, 3>& exact);
+
 } // namespace d3dx
