@@ -93,18 +93,30 @@ struct ColourFit {
 // Each colour to its nearest entry of the palette the decoder makes of these endpoints.
 ColourFit indexColours(const Colours& colours, std::uint16_t c0, std::uint16_t c1, bool threeColour) {
     const std::array<Rgb, 4> palette = colourPalette(c0, c1, threeColour);
-    const int entries = threeColour ? 3 : 4; // the fourth is transparent
     ColourFit fit{c0, c1, threeColour, {}, 0};
+    // The four entries side by side. The distance (a whole number below 2^18) with the entry in its
+    // two low bits picks the nearest, the first of equal ones, without a branch; the fourth entry
+    // of three colours is transparent and never taken.
+    using Entries = float __attribute__((vector_size(16)));
+    Entries entry[3];
+    for (int c = 0; c < 3; ++c)
+        entry[c] = Entries{static_cast<float>(palette[0][c]), static_cast<float>(palette[1][c]),
+                           static_cast<float>(palette[2][c]), static_cast<float>(palette[3][c])};
+    const Entries entryBits = threeColour ? Entries{0, 1, 2, 1e30f} : Entries{0, 1, 2, 3};
     for (int u = 0; u < colours.count; ++u) {
-        int best = INT_MAX;
-        for (int k = 0; k < entries; ++k) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d += (palette[k][c] - colours.colour[u][c]) * (palette[k][c] - colours.colour[u][c]);
-            if (d < best)
-                best = d, fit.index[u] = static_cast<std::uint8_t>(k);
+        Entries distance{};
+        for (int c = 0; c < 3; ++c) {
+            const Entries d = entry[c] - static_cast<float>(colours.colour[u][c]);
+            distance += d * d;
         }
-        fit.error += best * colours.weight[u];
+        Entries key = distance * 4 + entryBits;
+        Entries other = __builtin_shufflevector(key, key, 2, 3, 0, 1);
+        key = other < key ? other : key;
+        other = __builtin_shufflevector(key, key, 1, 0, 3, 2);
+        key = other < key ? other : key;
+        const int best = static_cast<int>(key[0]);
+        fit.index[u] = static_cast<std::uint8_t>(best & 3);
+        fit.error += (best >> 2) * colours.weight[u];
     }
     return fit;
 }
