@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -31,8 +32,6 @@ struct Colours {
     std::array<unsigned, 16> texelsOf; // the taking texels of each colour, as a mask
 };
 
-using Words = std::uint32_t __attribute__((vector_size(64)));
-
 // The texels of a mask, counted without the popcount instruction the baseline target lacks.
 int texelCount(unsigned mask) {
     mask = mask - (mask >> 1 & 0x5555);
@@ -41,28 +40,25 @@ int texelCount(unsigned mask) {
     return static_cast<int>((mask + (mask >> 8)) & 0x1F);
 }
 
-// The mask of the texels whose lanes are set (each lane all ones or zero).
-// Taken by reference: a 64-byte vector passed by value would change the calling convention with
-// the target's vector width.
-unsigned texelMask(const Words& texelLanes) {
-    static constexpr Words kTexelBit = {1u << 0, 1u << 1, 1u << 2,  1u << 3,  1u << 4,  1u << 5,  1u << 6,  1u << 7,
-                                        1u << 8, 1u << 9, 1u << 10, 1u << 11, 1u << 12, 1u << 13, 1u << 14, 1u << 15};
-    const Words lanes = texelLanes & kTexelBit;
-    const auto eight = __builtin_shufflevector(lanes, lanes, 0, 1, 2, 3, 4, 5, 6, 7) |
-                       __builtin_shufflevector(lanes, lanes, 8, 9, 10, 11, 12, 13, 14, 15);
-    const auto four =
-        __builtin_shufflevector(eight, eight, 0, 1, 2, 3) | __builtin_shufflevector(eight, eight, 4, 5, 6, 7);
-    return four[0] | four[1] | four[2] | four[3];
+// The texels whose words have the top bit set, as a mask; the block's words four to a register.
+unsigned topBitMask(const __m128i (&words)[4]) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(words[0])) |
+                                 _mm_movemask_ps(_mm_castsi128_ps(words[1])) << 4 |
+                                 _mm_movemask_ps(_mm_castsi128_ps(words[2])) << 8 |
+                                 _mm_movemask_ps(_mm_castsi128_ps(words[3])) << 12);
 }
 
 Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
     static_assert(std::endian::native == std::endian::little, "a texel's word holds alpha in its top byte");
     Colours colours;
-    Words texels;
-    std::memcpy(&texels, rgba, 64);
     // The words with their alpha byte masked off, for comparing colours.
-    const Words rgb = texels & 0x00FFFFFFu;
-    const unsigned opaque = transparentBelowHalf ? texelMask(reinterpret_cast<Words>(texels >> 24 >= 128u)) : 0xFFFF;
+    __m128i texels[4], rgb[4];
+    for (int q = 0; q < 4; ++q) {
+        texels[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + 16 * q));
+        rgb[q] = _mm_and_si128(texels[q], _mm_set1_epi32(0x00FFFFFF));
+    }
+    // A texel's top bit is its alpha's: set from 128 on.
+    const unsigned opaque = transparentBelowHalf ? topBitMask(texels) : 0xFFFF;
     colours.taking = mask & opaque;
     colours.transparent = mask & ~opaque;
     colours.texels = texelCount(colours.taking);
@@ -70,7 +66,13 @@ Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentB
     // texel or fifteen have it.
     for (unsigned left = colours.taking; left != 0;) {
         const int first = std::countr_zero(left);
-        const unsigned same = texelMask(reinterpret_cast<Words>(rgb == rgb[first])) & left;
+        std::uint32_t word;
+        std::memcpy(&word, rgba + 4 * first, 4);
+        const __m128i colour = _mm_set1_epi32(static_cast<int>(word & 0x00FFFFFF));
+        __m128i equal[4];
+        for (int q = 0; q < 4; ++q)
+            equal[q] = _mm_cmpeq_epi32(rgb[q], colour);
+        const unsigned same = topBitMask(equal) & left;
         const int u = colours.count++;
         colours.texelsOf[u] = same;
         colours.weight[u] = texelCount(same);
