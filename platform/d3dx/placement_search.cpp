@@ -116,11 +116,18 @@ searchPlacements(const PlacedColours& colours, int steps) {
         bestError = better ? error : bestError;
         bestPlacement = better ? (Ints{} + p) + lane : bestPlacement;
     }
-    int best = 0;
-    for (int l = 1; l < kPlacementLanes; ++l)
-        if (bestError[l] < bestError[best] || (bestError[l] == bestError[best] && bestPlacement[l] < bestPlacement[best]))
-            best = l;
-    return {bestPlacement[best], static_cast<int>(bestError[best])};
+    // The least error with its placement in the four low bits: the first of equal ones wins, without
+    // a branch. Lanes that met only padding hold huge errors, cut to 2^24, above every real one.
+    static_assert(kMostPlacements <= 16 && kPlacementLanes == 8);
+    const Floats limit = Floats{} + 16777216.f;
+    Ints key = __builtin_convertvector(bestError < limit ? bestError : limit, Ints) * 16 + bestPlacement;
+    Ints other = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3);
+    key = other < key ? other : key;
+    other = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5);
+    key = other < key ? other : key;
+    other = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6);
+    key = other < key ? other : key;
+    return {key[0] & 15, key[0] >> 4};
 }
 
 // The four candidates of a channel in lanes, the decoder's rounding as in the search: the errors
