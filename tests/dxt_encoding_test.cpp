@@ -112,6 +112,7 @@ std::vector<Picture> pictures() {
         {"13x9", withAlpha(photoLike(13, 9), true)},
         {"2 colours per block 32x32", fewColoursPerBlock(32, 2, false)},
         {"3 colours per block 32x32", fewColoursPerBlock(32, 3, false)},
+        {"4 colours per block 32x32", fewColoursPerBlock(32, 4, false)},
         {"5 colours per block 32x32", fewColoursPerBlock(32, 5, false)},
         {"2 colours per block, some alpha 32x32", fewColoursPerBlock(32, 2, true)},
         {"4 colours per block, some alpha 32x32", fewColoursPerBlock(32, 4, true)},

@@ -483,6 +483,10 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
         fit = placedFit(colours, {0, 1}, !anyTransparent, transparentBelowHalf);
     } else if (colours.count == 3) {
         fit = placedFit(colours, threeColourOrder(colours), !anyTransparent, transparentBelowHalf);
+    } else if (colours.count == 4) { // in their order along the principal axis
+        const AxisOrder order = orderAlongAxis(colours);
+        fit = placedFit(colours, {order.colour[0], order.colour[1], order.colour[2], order.colour[3]}, !anyTransparent,
+                        transparentBelowHalf);
     } else if (colours.count > 1) {
         // Three colours only where the search expects them to do better, as it does for four.
         const AxisOrder order = orderAlongAxis(colours);

@@ -46,8 +46,9 @@ constexpr LaneTable makeTable(int colours, int steps) {
 
 // Indexed by colours - 2 and steps - 2.
 constexpr LaneTable kTables[kMostPlaced - 1][2] = {{makeTable(2, 2), makeTable(2, 3)},
-                                                   {makeTable(3, 2), makeTable(3, 3)}};
-static_assert(kTables[kMostPlaced - 2][1].placements.count == kMostPlacements);
+                                                   {makeTable(3, 2), makeTable(3, 3)},
+                                                   {makeTable(4, 2), makeTable(4, 3)}};
+static_assert(kTables[kMostPlaced - 2][1].placements.count <= kMostPlacements);
 
 // The lanes from p on; p is a multiple of the lane count, so the load is aligned.
 const Floats& lanesAt(const float* row, int p) {
@@ -66,10 +67,11 @@ const PlacementTable& placementTable(int colours, int steps) {
 }
 
 // All values stay whole numbers below 2^24 once the endpoints are rounded, so the float error sums
-// are exact. Vectors are only ever held in variables of this function, never passed by value:
-// functions of another target would take them differently.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) ChosenPlacement
-searchPlacements(const PlacedColours& colours, int steps) {
+// are exact. Vectors are only ever held in variables of this function and the ones it inlines, never
+// passed by value: functions of another target would take them differently. The colours' count
+// is fixed per instance, so that the loops keep their length and their registers.
+template <int kPlaced>
+[[gnu::always_inline]] inline ChosenPlacement searchPlacementsOf(const PlacedColours& colours, int steps) {
     const LaneTable& table = kTables[colours.count - 2][steps - 2];
     const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
     Ints lane;
@@ -80,7 +82,7 @@ searchPlacements(const PlacedColours& colours, int steps) {
     for (int p = 0; p < table.placements.count; p += kPlacementLanes) {
         // Colours past the count have no weight: the loops keep their length and their registers.
         Floats aa{}, bb{}, ab{}, ax[3] = {}, bx[3] = {};
-        for (int i = 0; i < kMostPlaced; ++i) {
+        for (int i = 0; i < kPlaced; ++i) {
             const Floats alpha = (fsteps - lanesAt(table.position[i], p)) * perStep, beta = 1.f - alpha;
             const Floats weightedAlpha = colours.weight[i] * alpha, weightedBeta = colours.weight[i] * beta;
             aa += weightedAlpha * alpha;
@@ -102,7 +104,7 @@ searchPlacements(const PlacedColours& colours, int steps) {
             // Truncation is rounding down for these values, none negative.
             const Floats v0 = __builtin_convertvector(__builtin_convertvector(a * kWidening[c], Ints), Floats);
             const Floats v1 = __builtin_convertvector(__builtin_convertvector(b * kWidening[c], Ints), Floats);
-            for (int i = 0; i < kMostPlaced; ++i) {
+            for (int i = 0; i < kPlaced; ++i) {
                 // The decoder's entry, ((steps - p) v0 + p v1) / steps rounded down; the half keeps
                 // the product with 1 / steps off the whole numbers.
                 const Floats position = lanesAt(table.position[i], p);
@@ -118,23 +120,33 @@ searchPlacements(const PlacedColours& colours, int steps) {
     }
     // The least error with its placement in the four low bits: the first of equal ones wins, without
     // a branch. Lanes that met only padding hold huge errors, cut to 2^24, above every real one.
-    static_assert(kMostPlacements <= 16 && kPlacementLanes == 8);
+    static_assert(kMostPlacements <= 32 && kPlacementLanes == 8);
     const Floats limit = Floats{} + 16777216.f;
-    Ints key = __builtin_convertvector(bestError < limit ? bestError : limit, Ints) * 16 + bestPlacement;
+    Ints key = __builtin_convertvector(bestError < limit ? bestError : limit, Ints) * 32 + bestPlacement;
     Ints other = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3);
     key = other < key ? other : key;
     other = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5);
     key = other < key ? other : key;
     other = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6);
     key = other < key ? other : key;
-    return {key[0] & 15, key[0] >> 4};
+    return {key[0] & 31, key[0] >> 5};
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) ChosenPlacement
+searchPlacements(const PlacedColours& colours, int steps) {
+    static_assert(kMostPlaced == 4);
+    return colours.count == 2   ? searchPlacementsOf<2>(colours, steps)
+           : colours.count == 3 ? searchPlacementsOf<3>(colours, steps)
+                                : searchPlacementsOf<4>(colours, steps);
 }
 
 // The four candidates of a channel in lanes, the decoder's rounding as in the search: the errors
 // are the same whole numbers the scalar sums give, without a branch per candidate.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) GridEndpoints
-nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position, int steps,
-                     const std::array<std::array<float, 2>, 3>& exact) {
+template <int kPlaced>
+[[gnu::always_inline]] inline GridEndpoints nearestGridEndpointsOf(const PlacedColours& colours,
+                                                                   const std::array<std::uint8_t, kMostPlaced>& position,
+                                                                   int steps,
+                                                                   const std::array<std::array<float, 2>, 3>& exact) {
     const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
     const auto floorToInt = [](float value) {
         const int truncated = static_cast<int>(value);
@@ -153,7 +165,7 @@ nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t
         const Quad v0 = __builtin_convertvector(__builtin_convertvector(g0 * kWidening[c], QuadInts), Quad);
         const Quad v1 = __builtin_convertvector(__builtin_convertvector(g1 * kWidening[c], QuadInts), Quad);
         Quad error{};
-        for (int i = 0; i < kMostPlaced; ++i) {
+        for (int i = 0; i < kPlaced; ++i) {
             const float p = position[i];
             const Quad scaled = (fsteps - p) * v0 + p * v1 + 0.5f;
             const Quad entry = __builtin_convertvector(__builtin_convertvector(scaled * perStep, QuadInts), Quad);
@@ -171,6 +183,14 @@ nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t
         best.g1[c] = std::clamp(low1 + (chosen & 1), 0, kGridTopInt[c]);
     }
     return best;
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) GridEndpoints
+nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position, int steps,
+                     const std::array<std::array<float, 2>, 3>& exact) {
+    return colours.count == 2   ? nearestGridEndpointsOf<2>(colours, position, steps, exact)
+           : colours.count == 3 ? nearestGridEndpointsOf<3>(colours, position, steps, exact)
+                                : nearestGridEndpointsOf<4>(colours, position, steps, exact);
 }
 
 } // namespace d3dx

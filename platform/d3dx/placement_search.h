@@ -10,9 +10,9 @@ namespace d3dx {
 // rounded to the 5:6:5 grid, are measured exactly as the decoder rounds the palette: the
 // placements are few enough to try all of them side by side.
 
-inline constexpr int kMostPlaced = 3; // beyond, the placements outnumber the partition search's work
+inline constexpr int kMostPlaced = 4;
 inline constexpr int kPlacementLanes = 8;
-inline constexpr int kMostPlacements = 16; // three colours on four positions
+inline constexpr int kMostPlacements = 32; // four colours on four positions: 31
 
 struct PlacementTable {
     int count = 0;
