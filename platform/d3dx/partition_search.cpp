@@ -84,13 +84,8 @@ searchPartitions(const CutCandidates& candidates, std::span<const FirstCut> firs
             const Ints better = error < bestError;
             bestError = better ? error : bestError;
             bestId = better ? (Ints{} + (f * 256 + p)) + lane : bestId;
-            Floats least = bestError;
-            Floats swapped = __builtin_shufflevector(least, least, 4, 5, 6, 7, 0, 1, 2, 3);
-            least = swapped < least ? swapped : least;
-            swapped = __builtin_shufflevector(least, least, 2, 3, 0, 1, 6, 7, 4, 5);
-            least = swapped < least ? swapped : least;
-            swapped = __builtin_shufflevector(least, least, 1, 0, 3, 2, 5, 4, 7, 6);
-            leastError = swapped < least ? swapped : least;
+            leastError = bestError;
+            leastInEveryLane(leastError);
         }
     }
     int best = -1;

@@ -72,7 +72,7 @@ const PlacementTable& placementTable(int colours, int steps) {
 // is fixed per instance, so that the loops keep their length and their registers.
 template <int kPlaced>
 [[gnu::always_inline]] inline ChosenPlacement searchPlacementsOf(const PlacedColours& colours, int steps) {
-    const LaneTable& table = kTables[colours.count - 2][steps - 2];
+    const LaneTable& table = kTables[kPlaced - 2][steps - 2];
     const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
     Ints lane;
     for (int l = 0; l < kPlacementLanes; ++l)
@@ -80,7 +80,6 @@ template <int kPlaced>
     Floats bestError = Floats{} + 3e38f;
     Ints bestPlacement = Ints{} + kMostPlacements;
     for (int p = 0; p < table.placements.count; p += kPlacementLanes) {
-        // Colours past the count have no weight: the loops keep their length and their registers.
         Floats aa{}, bb{}, ab{}, ax[3] = {}, bx[3] = {};
         for (int i = 0; i < kPlaced; ++i) {
             const Floats alpha = (fsteps - lanesAt(table.position[i], p)) * perStep, beta = 1.f - alpha;
@@ -118,17 +117,12 @@ template <int kPlaced>
         bestError = better ? error : bestError;
         bestPlacement = better ? (Ints{} + p) + lane : bestPlacement;
     }
-    // The least error with its placement in the four low bits: the first of equal ones wins, without
+    // The least error with its placement in the five low bits: the first of equal ones wins, without
     // a branch. Lanes that met only padding hold huge errors, cut to 2^24, above every real one.
     static_assert(kMostPlacements <= 32 && kPlacementLanes == 8);
     const Floats limit = Floats{} + 16777216.f;
     Ints key = __builtin_convertvector(bestError < limit ? bestError : limit, Ints) * 32 + bestPlacement;
-    Ints other = __builtin_shufflevector(key, key, 4, 5, 6, 7, 0, 1, 2, 3);
-    key = other < key ? other : key;
-    other = __builtin_shufflevector(key, key, 2, 3, 0, 1, 6, 7, 4, 5);
-    key = other < key ? other : key;
-    other = __builtin_shufflevector(key, key, 1, 0, 3, 2, 5, 4, 7, 6);
-    key = other < key ? other : key;
+    leastInEveryLane(key);
     return {key[0] & 31, key[0] >> 5};
 }
 
