@@ -336,9 +336,10 @@ TEST(TextureCreation, ColourKeyAndFailures) {
     EXPECT_EQ(texture, nullptr);
 }
 
-std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::Format format) {
+std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::Format format,
+                                                std::uint32_t mipFilter, std::uint32_t colourKey) {
     std::vector<std::vector<std::uint8_t>> levels;
-    if (d3d::Texture* texture = fromFile(file, format)) {
+    if (d3d::Texture* texture = fromFile(file, format, mipFilter, colourKey)) {
         for (std::uint32_t i = 0; i < texture->levelCount(); ++i) {
             const std::span<const std::uint8_t> bytes = texture->levelBytes(i);
             levels.emplace_back(bytes.begin(), bytes.end());
@@ -353,11 +354,21 @@ std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::F
 TEST(TextureCreation, LevelsAreTheSameOnOneCoreAndOnAll) {
     const d3dx::Image alpha = picture_files::pattern(173, 61, true);
     const d3dx::Image opaque = picture_files::pattern(130, 67, false);
+    // Without the noise the rows deflate well: RGBA read in one piece, a byte more per row than its
+    // pixels while decoded, 61 rows of them.
+    d3dx::Image smooth = alpha;
+    for (std::size_t i = 0; i < smooth.rgba.size(); i += 4)
+        smooth.rgba[i + 2] = 128;
+    const std::uint32_t keyOfTheFirstPixel = 0xFF << 24 | smooth.rgba[0] << 16 | smooth.rgba[1] << 8 | 128;
     const struct {
         const char* what;
         std::string file;
+        std::uint32_t mipFilter = d3dx::D3DX_DEFAULT, colourKey = 0;
     } cases[] = {
         {"png with alpha, odd sides", picture_files::pngRgba(alpha)},
+        {"smooth png with alpha", picture_files::pngRgba(smooth)},
+        {"smooth png with alpha, its coverage kept and a colour key", picture_files::pngRgba(smooth),
+         d3dx::D3DX_FILTER_BOX | d3dx::D3DX_FILTER_KEEP_ALPHA_COVERAGE, keyOfTheFirstPixel},
         {"interlaced png", picture_files::png({173, 61, PNG_COLOR_TYPE_RGBA, 8, true, alpha.rgba, {}, {}})},
         {"opaque png of more than one band of rows",
          picture_files::pngRgba(picture_files::pattern(1024, 260, false))},
@@ -366,8 +377,8 @@ TEST(TextureCreation, LevelsAreTheSameOnOneCoreAndOnAll) {
     };
     for (const auto& c : cases)
         for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT5, d3d::D3DFMT_A8R8G8B8}) {
-            const auto shared = allLevels(c.file, format);
-            const auto alone = onOneCore([&] { return allLevels(c.file, format); });
+            const auto shared = allLevels(c.file, format, c.mipFilter, c.colourKey);
+            const auto alone = onOneCore([&] { return allLevels(c.file, format, c.mipFilter, c.colourKey); });
             ASSERT_FALSE(shared.empty()) << c.what;
             EXPECT_EQ(alone, shared) << c.what << ", format " << format;
         }

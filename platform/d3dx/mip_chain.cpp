@@ -297,10 +297,11 @@ bool buildLevels(const Image& top, std::vector<LevelBuilder>& builders, std::vec
 constexpr std::uint8_t kAlphaReference = 127;
 
 double coverage(const Image& image) {
+    const std::size_t pixels = std::size_t{image.width} * image.height;
     std::size_t passing = 0;
-    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
-        passing += image.rgba[i] >= kAlphaReference;
-    return static_cast<double>(passing) / (image.rgba.size() / 4);
+    for (std::size_t i = 0; i < pixels; ++i)
+        passing += image.rgba[i * 4 + 3] >= kAlphaReference;
+    return static_cast<double>(passing) / pixels;
 }
 
 // Rank of a texel in an 8x8 ordered-dither matrix: ties between equal alphas are broken in a

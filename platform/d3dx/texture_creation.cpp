@@ -96,7 +96,7 @@ d3d::Format chooseFormat(d3d::Format asked, const Source& source) {
 
 void applyColourKey(Image& image, std::uint32_t key) {
     const std::uint8_t r = key >> 16 & 0xFF, g = key >> 8 & 0xFF, b = key & 0xFF, a = key >> 24 & 0xFF;
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+    for (std::size_t i = 0, end = std::size_t{image.width} * image.height * 4; i < end; i += 4)
         if (image.rgba[i] == r && image.rgba[i + 1] == g && image.rgba[i + 2] == b && image.rgba[i + 3] == a)
             std::memset(&image.rgba[i], 0, 4);
     image.hasAlpha = true;
@@ -211,9 +211,11 @@ d3d::HRESULT createWhileDecodingPng(d3d::Device* device, std::span<const std::ui
     PngDecoding decoding(file);
     if (!decoding.header())
         return d3d::D3DXERR_INVALIDDATA;
-    // Declared before the decoding thread, which writes into the picture until it is joined.
+    // Declared before the decoding thread, which writes into the picture until it is joined. RGBA
+    // read in one piece is inflated in its bytes, a byte more per row (roomToDecodeIn): what is made
+    // from the picture reads its width * height pixels only.
     Source source{info, *decoding.header(), {}};
-    source.top.rgba.resize(std::size_t{source.top.width} * source.top.height * 4);
+    source.top.rgba.resize(decoding.roomToDecodeIn());
     const std::span<std::uint8_t> rows = source.top.rgba;
     ArrivingRows arriving;
     bool decoded = false;
