@@ -2,7 +2,8 @@
 //   dxt_compare_bench --compare WORKDIR [--table FILE] [--repeat N] [--formats LIST] PICTURE...
 //       the comparison table (bench/compare_dxt.sh); LIST (e.g. DXT1,DXT5) holds for the pictures after it
 //   dxt_compare_bench --encode squish-cluster|stb-hq PICTURE OUT.dds FORMAT
-//       libsquish's cluster fit or stb_dxt over our mip chain, as a command of its own
+//       libsquish's cluster fit or stb_dxt over our mip chain, as a command of its own that reads and
+//       writes its files as lackora --convert does
 //   dxt_compare_bench --readers WORKDIR PICTURE      our files as two other readers see them
 //   dxt_compare_bench [Google Benchmark options]     our block compression alone
 #include "bench/support/timed_child.h"
@@ -12,6 +13,7 @@
 #include "platform/d3dx/image_info.h"
 #include "platform/d3dx/mip_chain.h"
 #include "platform/d3dx/pixel_codec.h"
+#include "platform/d3dx/save_texture.h"
 #include "platform/d3dx/texture_creation.h"
 #include "platform/win/file_system.h"
 #include "platform/win/native_path.h"
@@ -168,11 +170,11 @@ int encodeInProcess(std::string_view tool, const std::filesystem::path& picture,
             }
         texture->unlockRect(level);
     }
-    const std::vector<std::uint8_t> file = d3dx::writeDds(*texture);
+    // Written as lackora --convert writes, on disk before it replaces the file: only the encoders differ.
+    const d3d::HRESULT saved =
+        d3dx::saveTextureToFile(win::fromNative(out.string()), d3dx::D3DXIFF_DDS, texture, nullptr);
     texture->release();
-    std::ofstream stream(out, std::ios::binary);
-    stream.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    return stream.good() ? 0 : 1;
+    return saved == d3d::S_OK ? 0 : 1;
 }
 
 // ---- The comparison ----
@@ -619,8 +621,9 @@ int compare(const std::string& commandLine, const std::filesystem::path& work,
             " s) is stopped, and the tool's further runs of that case on those cores skipped\n";
     head += "- PSNR of the top level as libsquish decodes each file; DXT1 RGB over the texels whose source "
             "alpha is "
-            "at least half. squish-cluster: libsquish's cluster fit (uniform weights) over our mip chain; "
-            "stb-hq: stb_dxt's high quality; ImageMagick writes no DXT3, stb_dxt none either\n";
+            "at least half. squish-cluster: libsquish's cluster fit (uniform weights) over our mip chain, "
+            "the file written as ours (on disk before it replaces the old one); stb-hq: stb_dxt's high "
+            "quality, the same way; ImageMagick writes no DXT3, stb_dxt none either\n";
     head += "- versions:\n\n```\n" +
             commandOutput(
                 "dpkg-query -W -f='${Package} ${Version}\\n' imagemagick libnvtt-bin libsquish0 libstb-dev "
