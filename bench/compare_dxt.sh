@@ -6,7 +6,7 @@
 # pixel art, lettering on a gradient and a rendered sky at 512 x 512 and 1024 x 1024, beside
 # 256 x 256 crops of scikit-image's and scipy's photographs and texture-like pictures. Every result
 # is decoded by libsquish. The table (PSNR, time, peak memory, the goals) goes to stdout and to
-# build-rel/compare_dxt.md.
+# build-rel/compare_dxt.md, followed by one of the encoders alone over the same chains.
 #   bench/compare_dxt.sh [--quick]     --quick leaves out the 1024 x 1024 pictures
 set -euo pipefail
 quick=0
@@ -22,7 +22,8 @@ build="$root/build-rel"
     mate-backgrounds extremetuxracer-data endless-sky-data crawl-tiles-data
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLK_BENCH=ON > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target dxt_compare_bench lackora generate_samples samples > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target dxt_compare_bench dxt_encode_bench lackora generate_samples samples \
+    > /dev/null
 
 pictures="$build/bench-pictures"
 rm -rf "$pictures"
@@ -106,5 +107,67 @@ done
 
 "$build/bench/dxt_compare_bench" --readers "$build/bench-work" "$small/coffee-alpha.png"
 "$build/bench/dxt_compare_bench" --compare "$build/bench-work" --table "$build/compare_dxt.md" "${arguments[@]}"
+
+# The encoders alone: the same cases over the same chains, ours beside libsquish's cluster fit on
+# CPU 0 in one process, and ours on CPUs 0,1 in the next, three rounds of the two (this machine's
+# speed moves from minute to minute). The bench makes each picture's chain itself; the 512 and 1024
+# files go in under names of their own.
+alone="$build/bench-work/encoders"
+rm -rf "$alone" && mkdir -p "$alone"
+ln -s "$small"/*.png "$alone/"
+for side in "${sides[@]}"; do
+    for file in "$pictures/$side"/*.png; do ln -s "$file" "$alone/$(basename "$file" .png)-$side.png"; done
+done
+photos='(ladybird|storm|wood|station-sign|mountain-sky)'
+alphas='(dune-cutout|star-glow|item-tiles)'
+cases="^Encode/(($(cd "$small" && ls *.png | sed 's/\.png$//' | paste -sd '|'))/256/DXT[135]"
+for side in "${sides[@]}"; do cases+="|$photos-$side/$side/DXT1|$alphas-$side/$side/DXT[135]"; done
+cases+=")"
+encode() { # CPUS ENCODERS OUT.json
+    taskset -c "$1" "$build/bench/dxt_encode_bench" --benchmark_filter="$cases/$2/" --benchmark_min_time=0.2 \
+        --benchmark_out="$3" --benchmark_out_format=json "$alone"/*.png > /dev/null
+}
+for round in 1 2 3; do
+    encode 0 '(ours|squish-cluster)' "$alone/one-$round.json"
+    encode 0,1 ours "$alone/two-$round.json"
+done
+/usr/bin/python3 - "$alone" <<'PY' | tee -a "$build/compare_dxt.md"
+import json, math, statistics, sys
+def runs(kind):  # case -> encoder -> real times (ms), one per round
+    found = {}
+    for round in (1, 2, 3):
+        for b in json.load(open(f"{sys.argv[1]}/{kind}-{round}.json"))["benchmarks"]:
+            if b.get("run_type") == "iteration":
+                _, name, side, form, encoder = b["run_name"].split("/")[:5]
+                found.setdefault((name.rsplit("-", 1)[0] if side != "256" else name, int(side), form), {}) \
+                    .setdefault(encoder, []).append(b["real_time"])
+    return found
+one, two = runs("one"), runs("two")
+print("\n## The encoders alone\n")
+print("Over the same chains (`dxt_encode_bench`, three rounds): ours and libsquish's cluster fit on CPU 0 in one "
+      "process, then ours on CPUs 0,1 in the next; ms: medians; ×: the other's median over ours, in brackets the "
+      "least and most of the rounds paired; bold: below 5x and 1.8x. Load at the end: "
+      + ", ".join(open("/proc/loadavg").read().split()[:3]) + ".\n")
+print("| picture | size | format | ours 1c ms | squish 1c ms | one core × squish | ours 2c ms | two cores × one |")
+print("|---|---|---|--:|--:|--:|--:|--:|")
+bold = lambda text, met: text if met else "**" + text + "**"
+squish, cores = [], []
+for key in sorted(one, key=lambda k: (k[1], k[0], k[2])):
+    ours, theirs = one[key].get("ours"), one[key].get("squish-cluster")
+    if not ours or not theirs or key not in two:
+        continue
+    ratio = statistics.median(theirs) / statistics.median(ours)
+    paired = [b / a for a, b in zip(ours, theirs)]
+    scale = statistics.median(ours) / statistics.median(two[key]["ours"])
+    scaled = [a / b for a, b in zip(ours, two[key]["ours"])]
+    squish.append(ratio), cores.append(scale)
+    print(f"| {key[0]} | {key[1]}x{key[1]} | {key[2]} | {statistics.median(ours):.1f} | "
+          f"{statistics.median(theirs):.1f} | {bold(f'{ratio:.2f}x', ratio >= 5)} [{min(paired):.2f}–{max(paired):.2f}] | "
+          f"{statistics.median(two[key]['ours']):.1f} | {bold(f'{scale:.2f}x', scale >= 1.8)} "
+          f"[{min(scaled):.2f}–{max(scaled):.2f}] |")
+geo = lambda v: math.exp(sum(map(math.log, v)) / len(v))
+print(f"| **worst** | | | | | {bold(f'{min(squish):.2f}x', min(squish) >= 5)} | | {bold(f'{min(cores):.2f}x', min(cores) >= 1.8)} |")
+print(f"| **geometric mean** | | | | | {geo(squish):.2f}x | | {geo(cores):.2f}x |")
+PY
 "$build/bench/dxt_compare_bench" --benchmark_min_time=1
 echo "compare_dxt.sh: $((SECONDS / 60)) min $((SECONDS % 60)) s"
