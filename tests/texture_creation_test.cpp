@@ -359,7 +359,7 @@ TEST(TextureCreation, LevelsAreTheSameOnOneCoreAndOnAll) {
     d3dx::Image smooth = alpha;
     for (std::size_t i = 0; i < smooth.rgba.size(); i += 4)
         smooth.rgba[i + 2] = 128;
-    const std::uint32_t keyOfTheFirstPixel = 0xFF << 24 | smooth.rgba[0] << 16 | smooth.rgba[1] << 8 | 128;
+    const std::uint32_t keyOfTheFirstPixel = 0xFFu << 24 | smooth.rgba[0] << 16 | smooth.rgba[1] << 8 | 128u;
     const struct {
         const char* what;
         std::string file;
