@@ -1,5 +1,6 @@
 #include "platform/d3dx/colour_block_fit.h"
 #include "platform/d3dx/block_palette.h"
+#include "platform/d3dx/grid_lanes.h"
 #include "platform/d3dx/partition_search.h"
 #include "platform/d3dx/placement_search.h"
 #include "platform/d3dx/single_colour_fit.h"
@@ -112,10 +113,7 @@ ColourFit indexColours(const Colours& colours, std::uint16_t c0, std::uint16_t c
             distance += d * d;
         }
         Entries key = distance * 4 + entryBits;
-        Entries other = __builtin_shufflevector(key, key, 2, 3, 0, 1);
-        key = other < key ? other : key;
-        other = __builtin_shufflevector(key, key, 1, 0, 3, 2);
-        key = other < key ? other : key;
+        leastInEveryLane(key);
         const int best = static_cast<int>(key[0]);
         fit.index[u] = static_cast<std::uint8_t>(best & 3);
         fit.error += (best >> 2) * colours.weight[u];

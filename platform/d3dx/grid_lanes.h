@@ -12,14 +12,23 @@ template <class Lanes>
     value = (value + 8388608.f) - 8388608.f;
 }
 
-// The least of eight lanes, in every lane; by reference and always inlined for the same reason.
+// The least of four or eight lanes, in every lane; by reference and always inlined for the same reason.
 template <class Lanes>
 [[gnu::always_inline]] inline void leastInEveryLane(Lanes& value) {
-    Lanes other = __builtin_shufflevector(value, value, 4, 5, 6, 7, 0, 1, 2, 3);
-    value = other < value ? other : value;
-    other = __builtin_shufflevector(value, value, 2, 3, 0, 1, 6, 7, 4, 5);
-    value = other < value ? other : value;
-    other = __builtin_shufflevector(value, value, 1, 0, 3, 2, 5, 4, 7, 6);
+    constexpr int kLanes = sizeof(Lanes) / sizeof(value[0]);
+    static_assert(kLanes == 4 || kLanes == 8);
+    Lanes other;
+    if constexpr (kLanes == 8) {
+        other = __builtin_shufflevector(value, value, 4, 5, 6, 7, 0, 1, 2, 3);
+        value = other < value ? other : value;
+        other = __builtin_shufflevector(value, value, 2, 3, 0, 1, 6, 7, 4, 5);
+        value = other < value ? other : value;
+        other = __builtin_shufflevector(value, value, 1, 0, 3, 2, 5, 4, 7, 6);
+    } else {
+        other = __builtin_shufflevector(value, value, 2, 3, 0, 1);
+        value = other < value ? other : value;
+        other = __builtin_shufflevector(value, value, 1, 0, 3, 2);
+    }
     value = other < value ? other : value;
 }
 

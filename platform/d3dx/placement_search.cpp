@@ -168,10 +168,7 @@ template <int kPlaced>
         }
         // The least error with its lane in the two low bits: the first of equal ones wins, without a branch.
         QuadInts key = __builtin_convertvector(error, QuadInts) * 4 + QuadInts{0, 1, 2, 3};
-        QuadInts other = __builtin_shufflevector(key, key, 2, 3, 0, 1);
-        key = other < key ? other : key;
-        other = __builtin_shufflevector(key, key, 1, 0, 3, 2);
-        key = other < key ? other : key;
+        leastInEveryLane(key);
         const int chosen = key[0] & 3;
         best.g0[c] = std::clamp(low0 + (chosen >> 1), 0, kGridTopInt[c]);
         best.g1[c] = std::clamp(low1 + (chosen & 1), 0, kGridTopInt[c]);
