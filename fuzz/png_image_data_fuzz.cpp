@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pictureBytes = std::size_t{width} * height * 4;
     std::vector<std::uint8_t> rgba(std::max(pictureBytes, d3dx::plainRowBytes(layout)));
     if (d3dx::decodePlainPng(bytes, layout, rgba, nullptr) &&
-        (!reference || !std::equal(reference->rgba.begin(), reference->rgba.end(), rgba.begin(), rgba.begin() + pictureBytes)))
+        (!reference || !std::equal(reference->rgba.begin(), reference->rgba.end(), rgba.begin(),
+                                   rgba.begin() + pictureBytes)))
         std::abort();
     const std::optional<d3dx::Image> decoded = d3dx::decodePng(bytes);
     if (decoded.has_value() != reference.has_value() || (decoded && decoded->rgba != reference->rgba))

@@ -224,14 +224,16 @@ void expectReadInOnePiece(const char* what, const std::string& file, const d3dx:
     const std::optional<d3dx::Image> reference = picture_files::pngAsLibpngReadsIt(bytesOf(file));
     ASSERT_TRUE(reference) << what;
     // Into exactly the picture's bytes (too few for RGBA's rows as stored), and with room for them.
-    for (std::size_t room : {reference->rgba.size(), std::max(reference->rgba.size(), d3dx::plainRowBytes(layout))}) {
+    for (std::size_t room :
+         {reference->rgba.size(), std::max(reference->rgba.size(), d3dx::plainRowBytes(layout))}) {
         const bool fits = room >= d3dx::plainRowBytes(layout);
         std::vector<std::uint8_t> rgba(room);
         std::uint32_t reported = 0;
-        EXPECT_EQ(d3dx::decodePlainPng(bytesOf(file), layout, rgba, [&](std::uint32_t rows) {
+        const auto arrived = [&](std::uint32_t rows) {
             EXPECT_GT(rows, reported) << what;
             reported = rows;
-        }), fits) << what << ", room " << room;
+        };
+        EXPECT_EQ(d3dx::decodePlainPng(bytesOf(file), layout, rgba, arrived), fits) << what << ", room " << room;
         EXPECT_EQ(reported, fits ? layout.height : 0) << what;
         if (!fits)
             continue;

@@ -337,7 +337,7 @@ TEST(TextureCreation, ColourKeyAndFailures) {
 }
 
 std::vector<std::vector<std::uint8_t>> allLevels(const std::string& file, d3d::Format format,
-                                                std::uint32_t mipFilter, std::uint32_t colourKey) {
+                                                 std::uint32_t mipFilter, std::uint32_t colourKey) {
     std::vector<std::vector<std::uint8_t>> levels;
     if (d3d::Texture* texture = fromFile(file, format, mipFilter, colourKey)) {
         for (std::uint32_t i = 0; i < texture->levelCount(); ++i) {

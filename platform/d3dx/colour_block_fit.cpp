@@ -43,10 +43,9 @@ int texelCount(unsigned mask) {
 
 // The texels whose words have the top bit set, as a mask; the block's words four to a register.
 unsigned topBitMask(const __m128i (&words)[4]) {
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(words[0])) |
-                                 _mm_movemask_ps(_mm_castsi128_ps(words[1])) << 4 |
-                                 _mm_movemask_ps(_mm_castsi128_ps(words[2])) << 8 |
-                                 _mm_movemask_ps(_mm_castsi128_ps(words[3])) << 12);
+    return static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(words[0])) | _mm_movemask_ps(_mm_castsi128_ps(words[1])) << 4 |
+        _mm_movemask_ps(_mm_castsi128_ps(words[2])) << 8 | _mm_movemask_ps(_mm_castsi128_ps(words[3])) << 12);
 }
 
 Colours gatherColours(const std::uint8_t* rgba, unsigned mask, bool transparentBelowHalf) {
@@ -362,7 +361,8 @@ ColourFit singleColourFit(const Colours& colours, bool threeColour) {
 
 // Per channel the least-squares endpoints in grid units of the colours on these positions 0..steps.
 std::array<std::array<float, 2>, 3> exactEndpoints(const PlacedColours& colours,
-                                                   const std::array<std::uint8_t, kMostPlaced>& position, int steps) {
+                                                   const std::array<std::uint8_t, kMostPlaced>& position,
+                                                   int steps) {
     const float perStep = 1.f / static_cast<float>(steps);
     float aa = 0, bb = 0, ab = 0, ax[3] = {}, bx[3] = {};
     // The weight is 0 past the colours, so that the loop has a fixed length.
@@ -411,10 +411,10 @@ ColourFit placedFit(const Colours& colours, const std::array<int, kMostPlaced>& 
             bestPosition = placementTable(colours.count, steps).position[chosen.placement];
         }
     }
-    const GridEndpoints grid =
-        nearestGridEndpoints(placed, bestPosition, bestSteps, exactEndpoints(placed, bestPosition, bestSteps));
-    return indexColours(colours, pack565(grid.g0[0], grid.g0[1], grid.g0[2]), pack565(grid.g1[0], grid.g1[1], grid.g1[2]),
-                        bestSteps == 2);
+    const GridEndpoints grid = nearestGridEndpoints(placed, bestPosition, bestSteps,
+                                                    exactEndpoints(placed, bestPosition, bestSteps));
+    return indexColours(colours, pack565(grid.g0[0], grid.g0[1], grid.g0[2]),
+                        pack565(grid.g1[0], grid.g1[1], grid.g1[2]), bestSteps == 2);
 }
 
 // Three colours in order along the line through the two farthest apart: the third projects
@@ -483,8 +483,8 @@ void encodeColourBlock(const std::uint8_t* rgba, unsigned mask, bool transparent
         fit = placedFit(colours, threeColourOrder(colours), !anyTransparent, transparentBelowHalf);
     } else if (colours.count == 4) { // in their order along the principal axis
         const AxisOrder order = orderAlongAxis(colours);
-        fit = placedFit(colours, {order.colour[0], order.colour[1], order.colour[2], order.colour[3]}, !anyTransparent,
-                        transparentBelowHalf);
+        fit = placedFit(colours, {order.colour[0], order.colour[1], order.colour[2], order.colour[3]},
+                        !anyTransparent, transparentBelowHalf);
     } else if (colours.count > 1) {
         // Three colours only where the search expects them to do better, as it does for four.
         const AxisOrder order = orderAlongAxis(colours);

@@ -137,10 +137,9 @@ searchPlacements(const PlacedColours& colours, int steps) {
 // The four candidates of a channel in lanes, the decoder's rounding as in the search: the errors
 // are the same whole numbers the scalar sums give, without a branch per candidate.
 template <int kPlaced>
-[[gnu::always_inline]] inline GridEndpoints nearestGridEndpointsOf(const PlacedColours& colours,
-                                                                   const std::array<std::uint8_t, kMostPlaced>& position,
-                                                                   int steps,
-                                                                   const std::array<std::array<float, 2>, 3>& exact) {
+[[gnu::always_inline]] inline GridEndpoints
+nearestGridEndpointsOf(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position,
+                       int steps, const std::array<std::array<float, 2>, 3>& exact) {
     const float perStep = 1.f / static_cast<float>(steps), fsteps = static_cast<float>(steps);
     const auto floorToInt = [](float value) {
         const int truncated = static_cast<int>(value);
@@ -150,7 +149,8 @@ template <int kPlaced>
     for (int c = 0; c < 3; ++c) {
         const int low0 = floorToInt(exact[c][0]), low1 = floorToInt(exact[c][1]);
         const Quad top = Quad{} + kGridTop[c];
-        Quad g0 = Quad{0, 0, 1, 1} + static_cast<float>(low0), g1 = Quad{0, 1, 0, 1} + static_cast<float>(low1);
+        Quad g0 = Quad{0, 0, 1, 1} + static_cast<float>(low0),
+             g1 = Quad{0, 1, 0, 1} + static_cast<float>(low1);
         g0 = g0 > 0.f ? g0 : Quad{};
         g0 = g0 < top ? g0 : top;
         g1 = g1 > 0.f ? g1 : Quad{};
@@ -162,7 +162,8 @@ template <int kPlaced>
         for (int i = 0; i < kPlaced; ++i) {
             const float p = position[i];
             const Quad scaled = (fsteps - p) * v0 + p * v1 + 0.5f;
-            const Quad entry = __builtin_convertvector(__builtin_convertvector(scaled * perStep, QuadInts), Quad);
+            const Quad entry =
+                __builtin_convertvector(__builtin_convertvector(scaled * perStep, QuadInts), Quad);
             const Quad d = entry - colours.value[c][i];
             error += colours.weight[i] * d * d;
         }
@@ -177,8 +178,8 @@ template <int kPlaced>
 }
 
 __attribute__((target_clones("arch=x86-64-v3", "default"))) GridEndpoints
-nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position, int steps,
-                     const std::array<std::array<float, 2>, 3>& exact) {
+nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position,
+                     int steps, const std::array<std::array<float, 2>, 3>& exact) {
     return colours.count == 2   ? nearestGridEndpointsOf<2>(colours, position, steps, exact)
            : colours.count == 3 ? nearestGridEndpointsOf<3>(colours, position, steps, exact)
                                 : nearestGridEndpointsOf<4>(colours, position, steps, exact);

@@ -45,7 +45,8 @@ ChosenPlacement searchPlacements(const PlacedColours& colours, int steps);
 struct GridEndpoints {
     std::array<int, 3> g0{}, g1{};
 };
-GridEndpoints nearestGridEndpoints(const PlacedColours& colours, const std::array<std::uint8_t, kMostPlaced>& position,
-                                   int steps, const std::array<std::array<float, 2>, 3>& exact);
+GridEndpoints nearestGridEndpoints(const PlacedColours& colours,
+                                   const std::array<std::uint8_t, kMostPlaced>& position, int steps,
+                                   const std::array<std::array<float, 2>, 3>& exact);
 
 } // namespace d3dx
