@@ -108,10 +108,10 @@ done
 "$build/bench/dxt_compare_bench" --readers "$build/bench-work" "$small/coffee-alpha.png"
 "$build/bench/dxt_compare_bench" --compare "$build/bench-work" --table "$build/compare_dxt.md" "${arguments[@]}"
 
-# The encoders alone: the same cases over the same chains, ours beside libsquish's cluster fit on
-# CPU 0 in one process, and ours on CPUs 0,1 in the next, three rounds of the two (this machine's
-# speed moves from minute to minute). The bench makes each picture's chain itself; the 512 and 1024
-# files go in under names of their own.
+# The encoders alone: the same cases over the same chains, per case ours and libsquish's cluster fit
+# on CPU 0, then ours on CPUs 0,1, one right after the other (this machine's speed moves from minute
+# to minute), three rounds. The bench makes each picture's chain itself; the 512 and 1024 files go in
+# under names of their own.
 alone="$build/bench-work/encoders"
 rm -rf "$alone" && mkdir -p "$alone"
 ln -s "$small"/*.png "$alone/"
@@ -123,47 +123,41 @@ alphas='(dune-cutout|star-glow|item-tiles)'
 cases="^Encode/(($(cd "$small" && ls *.png | sed 's/\.png$//' | paste -sd '|'))/256/DXT[135]"
 for side in "${sides[@]}"; do cases+="|$photos-$side/$side/DXT1|$alphas-$side/$side/DXT[135]"; done
 cases+=")"
-encode() { # CPUS ENCODERS OUT.json
-    taskset -c "$1" "$build/bench/dxt_encode_bench" --benchmark_filter="$cases/$2/" --benchmark_min_time=0.2 \
-        --benchmark_out="$3" --benchmark_out_format=json "$alone"/*.png > /dev/null
-}
 for round in 1 2 3; do
-    encode 0 '(ours|squish-cluster)' "$alone/one-$round.json"
-    encode 0,1 ours "$alone/two-$round.json"
+    taskset -c 0,1 "$build/bench/dxt_encode_bench" --benchmark_filter="$cases/" --benchmark_min_time=0.2 \
+        --benchmark_out="$alone/round-$round.json" --benchmark_out_format=json --one-and-two-cores \
+        "$alone"/*.png > /dev/null
 done
 /usr/bin/python3 - "$alone" <<'PY' | tee -a "$build/compare_dxt.md"
 import json, math, statistics, sys
-def runs(kind):  # case -> encoder -> real times (ms), one per round
-    found = {}
-    for round in (1, 2, 3):
-        for b in json.load(open(f"{sys.argv[1]}/{kind}-{round}.json"))["benchmarks"]:
-            if b.get("run_type") == "iteration":
-                _, name, side, form, encoder = b["run_name"].split("/")[:5]
-                found.setdefault((name.rsplit("-", 1)[0] if side != "256" else name, int(side), form), {}) \
-                    .setdefault(encoder, []).append(b["real_time"])
-    return found
-one, two = runs("one"), runs("two")
+found = {}  # case -> encoder -> real times (ms), one per round
+for round in (1, 2, 3):
+    for b in json.load(open(f"{sys.argv[1]}/round-{round}.json"))["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            _, name, side, form, encoder = b["run_name"].split("/")[:5]
+            found.setdefault((name.rsplit("-", 1)[0] if side != "256" else name, int(side), form), {}) \
+                .setdefault(encoder, []).append(b["real_time"])
 print("\n## The encoders alone\n")
-print("Over the same chains (`dxt_encode_bench`, three rounds): ours and libsquish's cluster fit on CPU 0 in one "
-      "process, then ours on CPUs 0,1 in the next; ms: medians; ×: the other's median over ours, in brackets the "
-      "least and most of the rounds paired; bold: below 5x and 1.8x. Load at the end: "
+print("Over the same chains (`dxt_encode_bench --one-and-two-cores`, three rounds): per case ours and libsquish's "
+      "cluster fit on CPU 0, then ours on CPUs 0,1, one right after the other; ms: medians; ×: the other's median "
+      "over ours, in brackets the least and most of the rounds paired; bold: below 5x and 1.8x. Load at the end: "
       + ", ".join(open("/proc/loadavg").read().split()[:3]) + ".\n")
 print("| picture | size | format | ours 1c ms | squish 1c ms | one core × squish | ours 2c ms | two cores × one |")
 print("|---|---|---|--:|--:|--:|--:|--:|")
 bold = lambda text, met: text if met else "**" + text + "**"
 squish, cores = [], []
-for key in sorted(one, key=lambda k: (k[1], k[0], k[2])):
-    ours, theirs = one[key].get("ours"), one[key].get("squish-cluster")
-    if not ours or not theirs or key not in two:
+for key in sorted(found, key=lambda k: (k[1], k[0], k[2])):
+    ours, theirs, two = (found[key].get(e) for e in ("ours-1-core", "squish-cluster-1-core", "ours-2-cores"))
+    if not ours or not theirs or not two:
         continue
     ratio = statistics.median(theirs) / statistics.median(ours)
     paired = [b / a for a, b in zip(ours, theirs)]
-    scale = statistics.median(ours) / statistics.median(two[key]["ours"])
-    scaled = [a / b for a, b in zip(ours, two[key]["ours"])]
+    scale = statistics.median(ours) / statistics.median(two)
+    scaled = [a / b for a, b in zip(ours, two)]
     squish.append(ratio), cores.append(scale)
     print(f"| {key[0]} | {key[1]}x{key[1]} | {key[2]} | {statistics.median(ours):.1f} | "
           f"{statistics.median(theirs):.1f} | {bold(f'{ratio:.2f}x', ratio >= 5)} [{min(paired):.2f}–{max(paired):.2f}] | "
-          f"{statistics.median(two[key]['ours']):.1f} | {bold(f'{scale:.2f}x', scale >= 1.8)} "
+          f"{statistics.median(two):.1f} | {bold(f'{scale:.2f}x', scale >= 1.8)} "
           f"[{min(scaled):.2f}–{max(scaled):.2f}] |")
 geo = lambda v: math.exp(sum(map(math.log, v)) / len(v))
 print(f"| **worst** | | | | | {bold(f'{min(squish):.2f}x', min(squish) >= 5)} | | {bold(f'{min(cores):.2f}x', min(cores) >= 1.8)} |")

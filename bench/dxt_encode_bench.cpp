@@ -2,7 +2,7 @@
 // one for reference at 512 only, it is slow) on the same levels with their full mip chains, in one
 // run. Both sides spread the block rows of all levels over the usable cores the same way, so
 // `taskset -c 0` compares one core with one core.
-//   dxt_encode_bench [Google Benchmark options] [PICTURE...]
+//   dxt_encode_bench [Google Benchmark options] [--one-and-two-cores] [PICTURE...]
 // Without pictures: a photo-like picture, a cut-out and a smooth alpha, generated. A given picture
 // is scaled so that its shorter side fits and cut to the middle square, 1024 and 512 wide; one
 // whose shorter side is below 512 also runs as its own middle square, unscaled.
@@ -13,6 +13,9 @@
 // of libsquish's time over ours per case, real and CPU time of all threads: the ratio of the medians
 // of the repetitions and the spread of the ratios of the runs taken side by side (use
 // --benchmark_repetitions and --benchmark_enable_random_interleaving=true for interleaved runs).
+// --one-and-two-cores: per case ours and libsquish's cluster fit on the first of the process's CPUs,
+// then ours on the first two, back to back (the machine's speed drifts from minute to minute), and
+// tables of libsquish over ours on one core and of ours on one core over two.
 #include "platform/d3d/block_decompression.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/image.h"
@@ -34,7 +37,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -203,7 +208,33 @@ double psnr(const std::vector<std::uint8_t>& decoded, const std::vector<std::uin
     return squared == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(n) / squared);
 }
 
-void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, d3d::Format format, Encoder encoder) {
+// Every thread of the process onto `cpus`, the worker pool's included; threads started later inherit it.
+void pinProcess(const cpu_set_t& cpus) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        sched_setaffinity(std::stoi(task.path().filename().string()), sizeof cpus, &cpus);
+}
+
+// The first `count` of the CPUs in `allowed`, or none when it has fewer.
+std::optional<cpu_set_t> firstCpus(const cpu_set_t& allowed, int count) {
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&first) < count; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            CPU_SET(cpu, &first);
+    return CPU_COUNT(&first) == count ? std::optional(first) : std::nullopt;
+}
+
+// Where an encoder runs: pinned to some of the process's CPUs, or on all of them.
+struct Cpus {
+    std::string suffix; // of the encoder's name
+    std::optional<cpu_set_t> pinned;
+    cpu_set_t process;
+};
+
+void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, d3d::Format format,
+                     Encoder encoder, const Cpus& cpus) {
+    if (cpus.pinned)
+        pinProcess(*cpus.pinned);
     std::vector<std::vector<std::uint8_t>> out;
     double pixels = 0;
     for (std::size_t i = 0; i <= picture->below.size(); ++i) {
@@ -214,6 +245,8 @@ void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, 
         encode(encoder, format, *picture, out);
         benchmark::ClobberMemory();
     }
+    if (cpus.pinned)
+        pinProcess(cpus.process);
     const std::vector<std::uint8_t> decoded =
         d3d::decompressBlocks(format, out[0], picture->top.width, picture->top.height);
     const bool dxt1 = format == d3d::D3DFMT_DXT1;
@@ -276,21 +309,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Real time, and CPU time of all threads: on a core shared with other programs the real time
-    // also counts theirs, the CPU time only ours.
-    void printRatios() const {
-        std::printf("\n%-28s %9s %9s %7s %13s %7s %13s %9s %9s %9s %9s\n", "case", "ours ms", "squish ms",
-                    "ratio", "min..max", "cpu", "min..max", "ours RGB", "sq RGB", "ours A", "sq A");
+    // The time of `theirs` over that of `ours` in every case that ran both. Real time, and CPU time
+    // of all threads: on a core shared with other programs the real time also counts theirs, the
+    // CPU time only ours.
+    void printRatios(const std::string& ours, const std::string& theirs) const {
+        std::printf("\n%s over %s\n%-28s %9s %9s %7s %13s %7s %13s %9s %9s %9s %9s\n", theirs.c_str(),
+                    ours.c_str(), "case", "ours ms", "their ms", "ratio", "min..max", "cpu", "min..max",
+                    "ours RGB", "their RGB", "ours A", "their A");
         for (const auto& [name, c] : cases_) {
-            if (!c.seconds.count("ours") || !c.seconds.count("squish-cluster"))
+            if (!c.seconds.count(ours) || !c.seconds.count(theirs))
                 continue;
-            const Spread real = spread(c.seconds, "ours", "squish-cluster");
-            const Spread cpu = spread(c.cpuSeconds, "ours", "squish-cluster");
+            const Spread real = spread(c.seconds, ours, theirs);
+            const Spread cpu = spread(c.cpuSeconds, ours, theirs);
             std::printf("%-28s %9.1f %9.1f %7.2f %6.2f..%-6.2f %7.2f %6.2f..%-6.2f %9.4f %9.4f %9.4f %9.4f\n",
-                        name.c_str(), median(c.seconds.at("ours")), median(c.seconds.at("squish-cluster")),
-                        real.ratio, real.least, real.most, cpu.ratio, cpu.least, cpu.most,
-                        decibels(c, "ours RGB_dB"), decibels(c, "squish-cluster RGB_dB"), decibels(c, "ours A_dB"),
-                        decibels(c, "squish-cluster A_dB"));
+                        name.c_str(), median(c.seconds.at(ours)), median(c.seconds.at(theirs)), real.ratio,
+                        real.least, real.most, cpu.ratio, cpu.least, cpu.most, decibels(c, ours + " RGB_dB"),
+                        decibels(c, theirs + " RGB_dB"), decibels(c, ours + " A_dB"),
+                        decibels(c, theirs + " A_dB"));
         }
     }
 
@@ -331,8 +366,25 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    cpu_set_t process;
+    CPU_ZERO(&process);
+    sched_getaffinity(0, sizeof process, &process);
+    const bool sideBySide = argc > 1 && std::string_view(argv[1]) == "--one-and-two-cores";
+    if (sideBySide && !firstCpus(process, 2)) {
+        std::fprintf(stderr, "--one-and-two-cores needs two CPUs\n");
+        return 2;
+    }
+    // Per case in this order, one after another.
+    std::vector<std::pair<Encoder, Cpus>> encoders;
+    if (sideBySide)
+        encoders = {{Encoder::ours, {"-1-core", firstCpus(process, 1), process}},
+                    {Encoder::squishCluster, {"-1-core", firstCpus(process, 1), process}},
+                    {Encoder::ours, {"-2-cores", firstCpus(process, 2), process}}};
+    else
+        for (const Encoder encoder : {Encoder::ours, Encoder::squishCluster, Encoder::squishIterative})
+            encoders.push_back({encoder, {"", std::nullopt, process}});
     std::vector<std::pair<std::string, d3dx::Image>> sources; // name, picture at its own size
-    for (int i = 1; i < argc; ++i) {
+    for (int i = sideBySide ? 2 : 1; i < argc; ++i) {
         std::optional<d3dx::Image> picture = readPicture(argv[i]);
         if (!picture) {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
@@ -377,12 +429,13 @@ int main(int argc, char** argv) {
                         ->UseRealTime();
         for (const auto& picture : pictures)
             for (const d3d::Format format : {d3d::D3DFMT_DXT1, d3d::D3DFMT_DXT3, d3d::D3DFMT_DXT5})
-                for (const Encoder encoder : {Encoder::ours, Encoder::squishCluster, Encoder::squishIterative}) {
+                for (const auto& [encoder, cpus] : encoders) {
                     if (encoder == Encoder::squishIterative && side > 512)
                         continue;
                     const std::string name = "Encode/" + picture->name + "/" + std::to_string(side) + "/" +
-                                             formatName(format) + "/" + encoderName(encoder);
-                    benchmark::RegisterBenchmark(name.c_str(), encodeBenchmark, picture, format, encoder)
+                                             formatName(format) + "/" + encoderName(encoder) + cpus.suffix;
+                    benchmark::RegisterBenchmark(name.c_str(), encodeBenchmark, picture, format, encoder,
+                                                 cpus)
                         ->Unit(benchmark::kMillisecond)
                         ->MeasureProcessCPUTime()
                         ->UseRealTime();
@@ -390,7 +443,12 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    if (sideBySide) {
+        reporter.printRatios("ours-1-core", "squish-cluster-1-core");
+        reporter.printRatios("ours-2-cores", "ours-1-core");
+    } else {
+        reporter.printRatios("ours", "squish-cluster");
+    }
     benchmark::Shutdown();
     return 0;
 }
