@@ -109,8 +109,8 @@ done
 "$build/bench/dxt_compare_bench" --compare "$build/bench-work" --table "$build/compare_dxt.md" "${arguments[@]}"
 
 # The encoders alone: the same cases over the same chains, per case ours and libsquish's cluster fit
-# on CPU 0, then ours on CPUs 0,1, one right after the other (this machine's speed moves from minute
-# to minute), three rounds. The bench makes each picture's chain itself; the 512 and 1024 files go in
+# on CPU 0, then ours on CPUs 0,1, then ours on CPU 0 while CPU 1 encodes the same, one right after
+# the other (this machine's speed moves from minute to minute), three rounds. The bench makes each picture's chain itself; the 512 and 1024 files go in
 # under names of their own.
 alone="$build/bench-work/encoders"
 rm -rf "$alone" && mkdir -p "$alone"
@@ -139,29 +139,35 @@ for round in (1, 2, 3):
                 .setdefault(encoder, []).append(b["real_time"])
 print("\n## The encoders alone\n")
 print("Over the same chains (`dxt_encode_bench --one-and-two-cores`, three rounds): per case ours and libsquish's "
-      "cluster fit on CPU 0, then ours on CPUs 0,1, one right after the other; ms: medians; ×: the other's median "
-      "over ours, in brackets the least and most of the rounds paired; bold: below 5x and 1.8x. Load at the end: "
+      "cluster fit on CPU 0, then ours on CPUs 0,1, then ours on CPU 0 while CPU 1 encodes the same, one right after "
+      "the other; ms: medians; ×: the other's median over ours, in brackets the least and most of the rounds "
+      "paired; bold: below 5x and 1.8x; two-core ceiling: twice CPU 0's speed with CPU 1 busy over its speed alone, "
+      "the most two cores can give here. Load at the end: "
       + ", ".join(open("/proc/loadavg").read().split()[:3]) + ".\n")
-print("| picture | size | format | ours 1c ms | squish 1c ms | one core × squish | ours 2c ms | two cores × one |")
-print("|---|---|---|--:|--:|--:|--:|--:|")
+print("| picture | size | format | ours 1c ms | squish 1c ms | one core × squish | ours 2c ms | two cores × one | "
+      "two-core ceiling |")
+print("|---|---|---|--:|--:|--:|--:|--:|--:|")
 bold = lambda text, met: text if met else "**" + text + "**"
-squish, cores = [], []
+squish, cores, ceilings = [], [], []
 for key in sorted(found, key=lambda k: (k[1], k[0], k[2])):
-    ours, theirs, two = (found[key].get(e) for e in ("ours-1-core", "squish-cluster-1-core", "ours-2-cores"))
-    if not ours or not theirs or not two:
+    ours, theirs, two, twinned = (found[key].get(e) for e in
+                                  ("ours-1-core", "squish-cluster-1-core", "ours-2-cores", "ours-1-core-twinned"))
+    if not ours or not theirs or not two or not twinned:
         continue
     ratio = statistics.median(theirs) / statistics.median(ours)
     paired = [b / a for a, b in zip(ours, theirs)]
     scale = statistics.median(ours) / statistics.median(two)
     scaled = [a / b for a, b in zip(ours, two)]
-    squish.append(ratio), cores.append(scale)
+    ceiling = 2 * statistics.median(ours) / statistics.median(twinned)
+    squish.append(ratio), cores.append(scale), ceilings.append(ceiling)
     print(f"| {key[0]} | {key[1]}x{key[1]} | {key[2]} | {statistics.median(ours):.1f} | "
           f"{statistics.median(theirs):.1f} | {bold(f'{ratio:.2f}x', ratio >= 5)} [{min(paired):.2f}–{max(paired):.2f}] | "
           f"{statistics.median(two):.1f} | {bold(f'{scale:.2f}x', scale >= 1.8)} "
-          f"[{min(scaled):.2f}–{max(scaled):.2f}] |")
+          f"[{min(scaled):.2f}–{max(scaled):.2f}] | {ceiling:.2f}x |")
 geo = lambda v: math.exp(sum(map(math.log, v)) / len(v))
-print(f"| **worst** | | | | | {bold(f'{min(squish):.2f}x', min(squish) >= 5)} | | {bold(f'{min(cores):.2f}x', min(cores) >= 1.8)} |")
-print(f"| **geometric mean** | | | | | {geo(squish):.2f}x | | {geo(cores):.2f}x |")
+print(f"| **worst** | | | | | {bold(f'{min(squish):.2f}x', min(squish) >= 5)} | | "
+      f"{bold(f'{min(cores):.2f}x', min(cores) >= 1.8)} | {min(ceilings):.2f}x |")
+print(f"| **geometric mean** | | | | | {geo(squish):.2f}x | | {geo(cores):.2f}x | {geo(ceilings):.2f}x |")
 PY
 "$build/bench/dxt_compare_bench" --benchmark_min_time=1
 echo "compare_dxt.sh: $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -14,8 +14,10 @@
 // of the repetitions and the spread of the ratios of the runs taken side by side (use
 // --benchmark_repetitions and --benchmark_enable_random_interleaving=true for interleaved runs).
 // --one-and-two-cores: per case ours and libsquish's cluster fit on the first of the process's CPUs,
-// then ours on the first two, back to back (the machine's speed drifts from minute to minute), and
-// tables of libsquish over ours on one core and of ours on one core over two.
+// then ours on the first two, back to back (the machine's speed drifts from minute to minute), last
+// ours on the first while the second encodes the same over and over (what a busy neighbour leaves a
+// core: twice that is the most two cores can give); tables of libsquish over ours on one core, of
+// ours on one core over two, and of ours on one core alone over beside the other.
 #include "platform/d3d/block_decompression.h"
 #include "platform/d3d/texture.h"
 #include "platform/d3dx/image.h"
@@ -40,6 +42,7 @@
 #include <sched.h>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +232,7 @@ struct Cpus {
     std::string suffix; // of the encoder's name
     std::optional<cpu_set_t> pinned;
     cpu_set_t process;
+    std::optional<cpu_set_t> twin; // where the same encoding runs over and over meanwhile
 };
 
 void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, d3d::Format format,
@@ -241,10 +245,21 @@ void encodeBenchmark(benchmark::State& state, std::shared_ptr<Picture> picture, 
         out.emplace_back(d3d::levelSize(format, level(*picture, i).width, level(*picture, i).height));
         pixels += double(level(*picture, i).width) * level(*picture, i).height;
     }
+    // Two cores cannot beat twice what one core does while the other does the same: on shared
+    // hardware a busy neighbour slows a core down.
+    std::vector<std::vector<std::uint8_t>> twinOut = out;
+    std::optional<std::jthread> twin;
+    if (cpus.twin)
+        twin.emplace([&](std::stop_token stop) {
+            sched_setaffinity(0, sizeof *cpus.twin, &*cpus.twin);
+            while (!stop.stop_requested())
+                encode(encoder, format, *picture, twinOut);
+        });
     for (auto _ : state) {
         encode(encoder, format, *picture, out);
         benchmark::ClobberMemory();
     }
+    twin.reset();
     if (cpus.pinned)
         pinProcess(cpus.process);
     const std::vector<std::uint8_t> decoded =
@@ -376,13 +391,17 @@ int main(int argc, char** argv) {
     }
     // Per case in this order, one after another.
     std::vector<std::pair<Encoder, Cpus>> encoders;
-    if (sideBySide)
-        encoders = {{Encoder::ours, {"-1-core", firstCpus(process, 1), process}},
-                    {Encoder::squishCluster, {"-1-core", firstCpus(process, 1), process}},
-                    {Encoder::ours, {"-2-cores", firstCpus(process, 2), process}}};
-    else
+    if (sideBySide) {
+        cpu_set_t one = *firstCpus(process, 1), two = *firstCpus(process, 2), second;
+        CPU_XOR(&second, &two, &one);
+        encoders = {{Encoder::ours, {"-1-core", one, process, std::nullopt}},
+                    {Encoder::squishCluster, {"-1-core", one, process, std::nullopt}},
+                    {Encoder::ours, {"-2-cores", two, process, std::nullopt}},
+                    {Encoder::ours, {"-1-core-twinned", one, process, second}}};
+    } else {
         for (const Encoder encoder : {Encoder::ours, Encoder::squishCluster, Encoder::squishIterative})
-            encoders.push_back({encoder, {"", std::nullopt, process}});
+            encoders.push_back({encoder, {"", std::nullopt, process, std::nullopt}});
+    }
     std::vector<std::pair<std::string, d3dx::Image>> sources; // name, picture at its own size
     for (int i = sideBySide ? 2 : 1; i < argc; ++i) {
         std::optional<d3dx::Image> picture = readPicture(argv[i]);
@@ -446,6 +465,7 @@ int main(int argc, char** argv) {
     if (sideBySide) {
         reporter.printRatios("ours-1-core", "squish-cluster-1-core");
         reporter.printRatios("ours-2-cores", "ours-1-core");
+        reporter.printRatios("ours-1-core-twinned", "ours-1-core");
     } else {
         reporter.printRatios("ours", "squish-cluster");
     }
