@@ -110,8 +110,8 @@ done
 
 # The encoders alone: the same cases over the same chains, per case ours and libsquish's cluster fit
 # on CPU 0, then ours on CPUs 0,1, then ours on CPU 0 while CPU 1 encodes the same, one right after
-# the other (this machine's speed moves from minute to minute), three rounds. The bench makes each picture's chain itself; the 512 and 1024 files go in
-# under names of their own.
+# the other (this machine's speed moves from minute to minute), three rounds. The bench makes each
+# picture's chain itself; the 512 and 1024 files go in under names of their own.
 alone="$build/bench-work/encoders"
 rm -rf "$alone" && mkdir -p "$alone"
 ln -s "$small"/*.png "$alone/"
